@@ -1,0 +1,26 @@
+#pragma once
+
+// Cubic segments over four consecutive values q[0..3], running from q[1]
+// (t = 0) to q[2] (t = 1), in Horner form and single precision.
+
+constexpr float oneSixth = 1.0f / 6.0f;
+constexpr float twoThirds = 2.0f / 3.0f;
+
+inline float linearSegment(const float* q, float t) { return q[1] + t * (q[2] - q[1]); }
+
+// Uniform cubic B-spline: approximates its points, (q0 + 4 q1 + q2) / 6 at t = 0.
+inline float bsplineSegment(const float* q, float t) {
+    const float k0 = (q[0] + q[2]) * oneSixth + twoThirds * q[1];
+    const float k1 = (q[2] - q[0]) * 0.5f;
+    const float k2 = (q[0] + q[2]) * 0.5f - q[1];
+    const float k3 = (q[1] - q[2]) * 0.5f + (q[3] - q[0]) * oneSixth;
+    return k0 + t * (k1 + t * (k2 + t * k3));
+}
+
+// Cubic Hermite with Catmull-Rom tangents: passes through q1 and q2.
+inline float hermiteSegment(const float* q, float t) {
+    const float k1 = (q[2] - q[0]) * 0.5f;
+    const float k2 = q[0] - 2.5f * q[1] + 2.0f * q[2] - 0.5f * q[3];
+    const float k3 = (q[3] - q[0]) * 0.5f + 1.5f * (q[1] - q[2]);
+    return q[1] + t * (k1 + t * (k2 + t * k3));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "curves/CurveTable.h"
+#include "curves/ShapingTable.h"
+#include "dsp/PeakFilter.h"
+
+// The processor of one instance. Every table is a fixed array inside the
+// object, so after construction neither a curve change nor audio allocates.
+class DistortionPedal {
+public:
+    static constexpr std::uint32_t chunkFrames = 16;
+
+    float gain = 1.0f;    // linear drive gain
+    float level = 1.0f;   // linear output level
+    float mix = 1.0f;     // the mix last applied; only kept
+    float dry = 0.0f;     // weight of the input in the output sum
+    float wet = 1.0f;     // weight of the processed signal
+    float amount = 1.0f;  // scale of the band term
+    float bias = 0.0f;    // offset added to the driven signal
+    float sampleRate = 0.0f;
+    std::uint64_t curveIndex = 0;
+
+    PeakParams filter1Params{1200.0f, 0.1f, 10.0f};
+    PeakParams filter2Params{80.0f, 0.25f, 10.0f};
+    PeakParams filter3Params{1500.0f, 0.707f, 5.0f};
+    PeakParams filter4Params{3000.0f, 0.15f, 12.0f};
+    PeakFilter filter1;
+    PeakFilter filter2;
+    PeakFilter filter3;
+    PeakFilter filter4;
+
+    // Fixed poles: they do not follow the sample rate.
+    float rolloffCoeff = 0.39999712f;
+    float rolloffState = 0.0f;
+    float bandUpperCoeff = 0.9489873f;
+    float bandUpperState = 0.0f;
+    float bandLowerCoeff = 0.98699534f;
+    float bandLowerState = 0.0f;
+    float dcCoeff = 0.99869186f;
+    float dcState = 0.0f;  // held within [-1, 1]
+
+    ShapingTable shaping;
+    CurveTable linearTable;
+    CurveTable bsplineTable;
+    CurveTable hermiteTable;
+
+    // Filter k is 1 to 4. Each call stores one parameter and redesigns filter k.
+    void setFilterFrequency(int k, float frequency);
+    void setFilterQ(int k, float q);
+    void setFilterGain(int k, float gainDb);
+
+    // Loads the curve at curveIndex and renders the shaping table from it.
+    void reset();
+
+    // The selected curve at input x, by its own interpolation.
+    float evaluateCurve(float x) const;
+
+    // Runs up to chunkFrames frames through the whole chain. Any of the three
+    // buffers may be one and the same.
+    void processChunk(const float* input, float* output, float* driven, std::uint32_t frames);
+
+private:
+    PeakParams& filterParams(int k);
+    PeakFilter& filter(int k);
+    void redesign(int k);
+    CurveTable& tableFor(InterpolationKind kind);
+    const CurveTable& tableFor(InterpolationKind kind) const;
+};

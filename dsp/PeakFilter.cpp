@@ -1,0 +1,58 @@
+#include "dsp/PeakFilter.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// The bilinear transform maps 0 and half the sample rate onto the unit circle:
+// a design at or beyond either end has a pole on or outside it. 1 Hz is below
+// anything audible; 0.49 of the rate keeps the prewarped tangent finite.
+constexpr float lowestFrequency = 1.0f;
+constexpr float highestFraction = 0.49f;
+
+float stableFrequency(float frequency, float sampleRate) {
+    const float highest = highestFraction * sampleRate;
+    if (!(frequency > lowestFrequency)) return lowestFrequency;  // NaN included
+    if (frequency > highest) return highest;
+    return frequency;
+}
+
+}  // namespace
+
+void PeakFilter::design(float frequency, float q, float gainDb, float sampleRate) {
+    const float magnitude = std::pow(10.0f, static_cast<float>(static_cast<double>(std::fabs(gainDb)) * 0.05));
+    const float ratioToRate = stableFrequency(frequency, sampleRate) / sampleRate;
+    const float k = std::tan(static_cast<float>(static_cast<double>(ratioToRate) * pi));
+
+    float reciprocalQ = 100.0f;
+    if (q <= 0.0f) {
+        q = 0.01f;
+    } else {
+        reciprocalQ = 1.0f / q;
+    }
+    const float magnitudeOverQ = magnitude / q;
+
+    const float kk = k * k;
+    const float s = kk + 1.0f;
+    const float d = (kk - 1.0f) + (kk - 1.0f);
+    const float p1 = s + k * reciprocalQ;
+    const float m1 = s - k * reciprocalQ;
+    const float pv = s + k * magnitudeOverQ;
+    const float mv = s - k * magnitudeOverQ;
+
+    if (gainDb >= 0.0f) {
+        const float n = 1.0f / p1;
+        b0 = n * pv;
+        a1 = n * d;
+        b2 = n * mv;
+        a2 = n * m1;
+    } else {
+        const float n = 1.0f / pv;
+        b0 = n * p1;
+        a1 = n * d;
+        b2 = n * m1;
+        a2 = n * mv;
+    }
+}

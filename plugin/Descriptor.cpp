@@ -1,0 +1,76 @@
+// The LV2 entry points. Only this file sees the LV2 types.
+#include <lv2/core/lv2.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "plugin/FloatMode.h"
+#include "plugin/Log.h"
+#include "plugin/PedalInstance.h"
+#include "plugin/Ports.h"
+
+#ifndef MIRVANE_PLUGIN_URI
+#error "MIRVANE_PLUGIN_URI must name the plug-in"
+#endif
+
+namespace {
+
+// Runs once when the host loads the library, on the loading thread. The curve
+// presets are constant data and already in place.
+const struct SwitchToFlushToZeroAtLoad {
+    SwitchToFlushToZeroAtLoad() { switchToFlushToZero(); }
+} switchAtLoad;
+
+PedalInstance* asInstance(LV2_Handle handle) { return static_cast<PedalInstance*>(handle); }
+
+// Instantiation class: may allocate and read the log file; never on the audio thread.
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
+    readLogLevel();
+    auto* instance = static_cast<PedalInstance*>(std::malloc(sizeof(PedalInstance)));
+    if (instance == nullptr) return nullptr;
+    instance->processor = new (std::nothrow) DistortionPedal;
+    if (instance->processor == nullptr) {
+        std::free(instance);
+        return nullptr;
+    }
+    instance->audioIn = nullptr;
+    instance->audioOut = nullptr;
+    instance->drivenOut = nullptr;
+    instance->initControls();
+    instance->sampleRate = sampleRate;
+    instance->processor->sampleRate = static_cast<float>(sampleRate);
+    return instance;
+}
+
+// Audio class, but only ever called while run is not: stores a pointer, reads nothing.
+void connect_port(LV2_Handle handle, uint32_t port, void* data) { asInstance(handle)->connect(port, data); }
+
+// State carries over deactivate and activate on purpose: both do nothing.
+void activate(LV2_Handle) {}
+void deactivate(LV2_Handle) {}
+
+// Audio class: allocates nothing and locks nothing; a curve change appends
+// two lines to the log file, the one system call made here.
+void run(LV2_Handle handle, uint32_t frames) {
+    const ScopedFlushToZero flushToZero;
+    asInstance(handle)->process(frames);
+}
+
+// Instantiation class.
+void cleanup(LV2_Handle handle) {
+    PedalInstance* instance = asInstance(handle);
+    delete instance->processor;
+    std::free(instance);
+}
+
+// Discovery class: no extension is offered.
+const void* extension_data(const char*) { return nullptr; }
+
+const LV2_Descriptor descriptor = {
+    MIRVANE_PLUGIN_URI, instantiate, connect_port, activate, run, deactivate, cleanup, extension_data,
+};
+
+}  // namespace
+
+// Discovery class: the one plug-in of this library is index 0.
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) { return index == 0 ? &descriptor : nullptr; }

@@ -1,0 +1,46 @@
+// Heap use of the plug-in, seen through a replaced malloc.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "AllocationProbe.h"
+#include "support/LogFileGuard.h"
+#include "support/PedalHost.h"
+
+namespace {
+
+const LV2_Descriptor* loadDescriptor() {
+    void* library = dlopen(MIRVANE_TEST_BINARY, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(library, nullptr) << dlerror();
+    using DescriptorFunction = const LV2_Descriptor* (*)(std::uint32_t);
+    return reinterpret_cast<DescriptorFunction>(dlsym(library, "lv2_descriptor"))(0);
+}
+
+class Allocation : public ::testing::Test {
+protected:
+    LogFileGuard log;  // with no log file, instantiate opens nothing
+};
+
+TEST_F(Allocation, InstantiateReturnsNullAndLeaksNothingWhenMemoryRunsOut) {
+    const LV2_Descriptor* descriptor = loadDescriptor();
+    // 0: the instance record itself fails; 1: the record succeeds, the processor fails.
+    for (const std::size_t successes : {0u, 1u}) {
+        allocationProbe::resetCount();
+        allocationProbe::failAfter(successes);
+        LV2_Handle handle = descriptor->instantiate(descriptor, 48000.0, "", nullptr);
+        allocationProbe::disarm();
+        EXPECT_EQ(handle, nullptr) << successes << " allocations allowed";
+        EXPECT_EQ(allocationProbe::outstanding(), 0) << successes << " allocations allowed";
+    }
+}
+
+TEST_F(Allocation, InstantiateTakesTheRecordAndTheProcessorAndCleanupGivesBothBack) {
+    const LV2_Descriptor* descriptor = loadDescriptor();
+    allocationProbe::resetCount();
+    LV2_Handle handle = descriptor->instantiate(descriptor, 48000.0, "", nullptr);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(allocationProbe::count(), 2u);
+    descriptor->cleanup(handle);
+    EXPECT_EQ(allocationProbe::outstanding(), 0);
+}
+
+}  // namespace
