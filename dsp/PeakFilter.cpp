@@ -7,14 +7,17 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 
 // The bilinear transform maps 0 and half the sample rate onto the unit circle:
-// a design at or beyond either end has a pole on or outside it. 1 Hz is below
-// anything audible; 0.49 of the rate keeps the prewarped tangent finite.
-constexpr float lowestFrequency = 1.0f;
+// a design at or beyond either end has a pole on or outside it. Near 0 the
+// single-precision coefficients lose the margin that keeps the low pole inside
+// (it goes below about 0.8e-4 of the rate), so the floor sits just above that:
+// 4.8 Hz at 48 kHz. 0.49 of the rate keeps the prewarped tangent finite.
+constexpr float lowestFraction = 1e-4f;
 constexpr float highestFraction = 0.49f;
 
 float stableFrequency(float frequency, float sampleRate) {
+    const float lowest = lowestFraction * sampleRate;
     const float highest = highestFraction * sampleRate;
-    if (!(frequency > lowestFrequency)) return lowestFrequency;  // NaN included
+    if (!(frequency > lowest)) return lowest;  // NaN included
     if (frequency > highest) return highest;
     return frequency;
 }

@@ -18,3 +18,22 @@ echo "Installed bundle: $lv2_path/mirvane-skelt.lv2"
 echo "Plug-ins that lilv finds there (LV2_PATH=$lv2_path):"
 LV2_PATH="$lv2_path" lv2ls
 LV2_PATH="$lv2_path:/usr/lib/lv2" lv2info "$uri" | sed -n '1,12p'
+
+# Render the project's own demo signal through the installed bundle, in blocks
+# of 256 frames as a real host runs it.
+demo="$build/demo"
+mkdir -p "$demo"
+"$build/tools/make_demo_signal" "$demo/input.wav"
+render() {
+    name=$1
+    shift
+    LV2_PATH="$lv2_path" "$build/tools/render" "$uri" "$demo/input.wav" "$demo/$name.wav" --block 256 "$@"
+}
+echo
+echo "Rendering $demo/input.wav through the plug-in:"
+render default
+render warm-overdrive curve=1 drive=6 pre_gain=6 level=30
+render hard-fuzz curve=7 drive=6 level=22 post3_gain=-6
+render octave-fuzz curve=14 drive=3 level=26
+render asymmetric curve=17 bias=0.15 drive=9 level=27
+render parallel-blend curve=5 drive=12 mix=0 level=27

@@ -1,0 +1,147 @@
+// The control scan and the stepped smoothers, on an instance record.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "plugin/PedalInstance.h"
+#include "plugin/Ports.h"
+#include "support/LogFileGuard.h"
+
+namespace {
+
+class Smoothing : public ::testing::Test {
+protected:
+    Smoothing() {
+        instance.processor = pedal.get();
+        instance.sampleRate = 48000.0;
+        pedal->sampleRate = 48000.0f;
+        instance.initControls();
+        const float defaults[] = {0, 15, 1200, 0.1f, 36, 0, 100, 0, 0, 0, 80, 0.25f, 0, 1500, 0.707f, 0, 3000, 0.15f};
+        for (std::uint32_t index = 3; index < portCount; ++index) {
+            ports[index] = defaults[index - 3];
+            instance.connect(index, &ports[index]);
+        }
+    }
+    float& port(Port p) { return ports[static_cast<std::size_t>(p)]; }
+
+    LogFileGuard log;
+    std::unique_ptr<DistortionPedal> pedal = std::make_unique<DistortionPedal>();
+    PedalInstance instance{};
+    std::array<float, portCount> ports{};
+};
+
+TEST_F(Smoothing, FilterOneGainFallsFromItsStartToZeroInNinetyFourChunks) {
+    port(Port::pre_gain) = 0.0f;
+    instance.scanControls();
+    float previous = 14.9985f;
+    int chunks = 0;
+    while (pedal->filter1Params.gainDb != 0.0f && chunks < 200) {
+        const PeakFilter before = pedal->filter1;
+        instance.tickSmoothers();
+        ++chunks;
+        const float now = pedal->filter1Params.gainDb;
+        ASSERT_EQ(now, std::max(previous - 0.16f, 0.0f)) << "chunk " << chunks;
+        ASSERT_NE(before.b0, pedal->filter1.b0) << "chunk " << chunks << " designed no filter";
+        previous = now;
+    }
+    EXPECT_EQ(chunks, 94);
+    instance.tickSmoothers();
+    EXPECT_EQ(pedal->filter1Params.gainDb, 0.0f);
+}
+
+TEST_F(Smoothing, FilterOneGainHeldAtFifteenLandsThereInOneTick) {
+    instance.scanControls();
+    EXPECT_TRUE(instance.filter1GainControl.tick());
+    EXPECT_EQ(instance.filter1GainControl.current, 15.0f);
+    for (int chunk = 0; chunk < 5; ++chunk) EXPECT_FALSE(instance.filter1GainControl.tick());
+}
+
+TEST_F(Smoothing, PortTransformsGiveTheTargets) {
+    port(Port::level) = 36.0f;
+    port(Port::band) = 50.0f;
+    instance.scanControls();
+    EXPECT_EQ(instance.levelControl.target, 0.0f);
+    EXPECT_EQ(instance.amountControl.target, 1.0f);
+    port(Port::level) = 42.0f;
+    instance.scanControls();
+    EXPECT_EQ(instance.levelControl.target, 6.0f);
+}
+
+TEST_F(Smoothing, TargetThatTurnsMidwayIsApproachedFromWhereCurrentStands) {
+    port(Port::drive) = 1.0f;
+    instance.scanControls();
+    for (int chunk = 0; chunk < 3; ++chunk) instance.tickSmoothers();
+    const float reached = instance.gainControl.current;
+    EXPECT_NEAR(reached, 0.2f, 1e-6);
+    port(Port::drive) = -1.0f;
+    instance.scanControls();
+    EXPECT_EQ(instance.gainControl.current, reached);  // the scan only retargets
+    instance.tickSmoothers();
+    EXPECT_EQ(instance.gainControl.current, reached - 1.0f / 15.0f);
+    EXPECT_EQ(pedal->gain, decibelsToFactor(reached - 1.0f / 15.0f));
+}
+
+TEST_F(Smoothing, AmountKeepsItsInitialValueWhileTheBandPortHoldsZero) {
+    instance.scanControls();
+    for (int chunk = 0; chunk < 10; ++chunk) instance.tickSmoothers();
+    EXPECT_EQ(pedal->amount, 1.0f);
+    port(Port::band) = 50.0f;
+    instance.scanControls();
+    instance.tickSmoothers();
+    EXPECT_EQ(pedal->amount, 1.0f / 9.0f);
+}
+
+TEST_F(Smoothing, FirstScanAppliesEveryImmediatePortAndLaterScansOnlyChanges) {
+    instance.scanControls();
+    EXPECT_NE(pedal->shaping.segment, nullptr);
+    EXPECT_EQ(pedal->filter2Params.gainDb, 0.0f);
+    EXPECT_EQ(pedal->filter3Params.frequency, 1500.0f);
+    const PeakFilter designedOnce = pedal->filter4;
+    pedal->filter4.b0 = 42.0f;  // a later scan with nothing changed must not redesign
+    instance.scanControls();
+    EXPECT_EQ(pedal->filter4.b0, 42.0f);
+    EXPECT_NE(designedOnce.b0, 42.0f);
+}
+
+struct DecibelCase {
+    float decibels;
+    float factor;
+};
+
+TEST(Conversions, DecibelsToFactor) {
+    for (const DecibelCase& c : {DecibelCase{0, 1}, {20, 10}, {-20, 0.1f}, {-36, 0.015848932f}, {6, 1.9952623f}})
+        EXPECT_FLOAT_EQ(decibelsToFactor(c.decibels), c.factor) << c.decibels;
+}
+
+TEST(Conversions, MixWeightsAreEqualPower) {
+    constexpr double pi = 3.14159265358979323846;
+    struct MixCase {
+        float mix;
+        double dry, wet;
+    };
+    for (const MixCase& c : {MixCase{-100, 1, 0},
+                             {0, 0.70710677, 0.70710677},
+                             {50, std::cos(3 * pi / 8), std::sin(3 * pi / 8)},
+                             {100, 0, 1}}) {
+        const MixWeights weights = mixWeights(c.mix);
+        EXPECT_NEAR(weights.dry, c.dry, 1e-6) << c.mix;
+        EXPECT_NEAR(weights.wet, c.wet, 1e-6) << c.mix;
+    }
+    for (float mix = -100; mix <= 100; mix += 12.5f) {
+        const MixWeights weights = mixWeights(mix);
+        EXPECT_NEAR(weights.dry * weights.dry + weights.wet * weights.wet, 1.0f, 1e-6) << mix;
+    }
+}
+
+TEST(Conversions, CurvePortAlwaysNamesABuiltInCurve) {
+    constexpr float infinity = INFINITY;
+    const std::pair<float, std::uint64_t> cases[] = {
+        {0, 0},         {3.0f, 3},  {3.5f, 3},  {25.0f, 25},    {25.9f, 25},        {26.0f, 25},         {1e20f, 25},
+        {infinity, 25}, {-0.5f, 0}, {-3.0f, 0}, {-infinity, 0}, {std::nanf(""), 0}, {-std::nanf(""), 0},
+    };
+    for (const auto& [value, index] : cases) EXPECT_EQ(curveIndexFromPort(value), index) << value;
+}
+
+}  // namespace
