@@ -3,7 +3,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-mirvane_install_missing
+mirvane_install_missing lv2file lv2proc jalv jackd2
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release

@@ -1,8 +1,11 @@
 // The project's own demo signal: a plucked-string riff (Karplus-Strong) then a
 // slow sine sweep, mono, 48 kHz, peaks near -6 dBFS. Nothing is downloaded.
+// With --sine HZ it writes two seconds of a -12 dBFS sine instead, for
+// measuring harmonics.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Wav.h"
 
@@ -31,11 +34,18 @@ void pluck(std::vector<float>& out, std::size_t start, double frequency, double 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.wav\n", argv[0]);
+    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--sine")) {
+        std::fprintf(stderr, "usage: %s OUTPUT.wav [--sine HZ]\n", argv[0]);
         return 2;
     }
     MonoSignal signal;
+    if (argc == 4) {
+        const double frequency = std::atof(argv[3]);
+        signal.samples.resize(static_cast<std::size_t>(2 * rate));
+        for (std::size_t n = 0; n < signal.samples.size(); ++n)
+            signal.samples[n] = static_cast<float>(0.25 * std::sin(2 * pi * frequency * static_cast<double>(n) / rate));
+        return writeWav(argv[1], signal) ? 0 : 1;
+    }
     std::uint32_t seed = 2026;
     // E2 A2 D3 G3 B3 E4 as a riff, then a power chord.
     const double notes[] = {82.41, 110.0, 146.83, 110.0, 82.41, 98.0, 110.0, 146.83};

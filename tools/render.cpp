@@ -1,8 +1,11 @@
 // Renders a mono WAV file through any LV2 plug-in with lilv, in blocks, as a
-// host would: render URI IN.wav OUT.wav [--block N] [symbol=value ...]
-// Controls not named keep the plug-in's defaults; extra audio outputs are
-// discarded. Prints the output's peak and RMS level.
+// host would: render URI IN.wav OUT.wav [--block N] [--preset URI] [symbol=value ...]
+// Controls keep the plug-in's defaults unless a preset or symbol=value sets
+// them, applied in the order given; extra audio outputs are discarded. Prints
+// the output's peak and RMS level.
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Wav.h"
@@ -18,11 +22,32 @@ namespace {
 
 double decibels(double value) { return value > 0 ? 20 * std::log10(value) : -INFINITY; }
 
+LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
+    auto& ids = *static_cast<std::unordered_map<std::string, LV2_URID>*>(handle);
+    return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
+}
+
+struct PresetTarget {
+    const LilvPlugin* plugin;
+    LilvWorld* world;
+    std::vector<float>* controls;
+    LV2_URID floatType;
+};
+
+void setFromPreset(const char* symbol, void* target, const void* value, std::uint32_t size, std::uint32_t type) {
+    const auto& into = *static_cast<PresetTarget*>(target);
+    if (type != into.floatType || size != sizeof(float)) return;
+    LilvNode* name = lilv_new_string(into.world, symbol);
+    if (const LilvPort* port = lilv_plugin_get_port_by_symbol(into.plugin, name))
+        (*into.controls)[lilv_port_get_index(into.plugin, port)] = *static_cast<const float*>(value);
+    lilv_node_free(name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s URI IN.wav OUT.wav [--block N] [symbol=value ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s URI IN.wav OUT.wav [--block N] [--preset URI] [symbol=value ...]\n", argv[0]);
         return 2;
     }
     MonoSignal signal;
@@ -46,6 +71,22 @@ int main(int argc, char** argv) {
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--block") == 0 && i + 1 < argc) {
             block = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+            continue;
+        }
+        if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc) {
+            std::unordered_map<std::string, LV2_URID> ids;
+            LV2_URID_Map map{&ids, mapUri};
+            LilvNode* preset = lilv_new_uri(world, argv[++i]);
+            lilv_world_load_resource(world, preset);
+            LilvState* state = lilv_state_new_from_world(world, &map, preset);
+            lilv_node_free(preset);
+            if (state == nullptr) {
+                std::fprintf(stderr, "%s: no such preset\n", argv[i]);
+                return 2;
+            }
+            PresetTarget target{plugin, world, &controls, mapUri(&ids, LV2_ATOM__Float)};
+            lilv_state_emit_port_values(state, setFromPreset, &target);
+            lilv_state_free(state);
             continue;
         }
         const char* equals = std::strchr(argv[i], '=');

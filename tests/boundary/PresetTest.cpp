@@ -1,0 +1,111 @@
+// The bundle's presets, loaded and applied through lilv's state API.
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/presets/presets.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "support/LogFileGuard.h"
+#include "support/PedalHost.h"
+
+namespace {
+
+class UridMap {
+public:
+    LV2_URID_Map* feature() { return &map; }
+
+private:
+    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
+        auto& ids = static_cast<UridMap*>(handle)->ids;
+        return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
+    }
+    std::unordered_map<std::string, LV2_URID> ids;
+    LV2_URID_Map map{this, mapUri};
+};
+
+using PortValues = std::map<std::string, float>;
+
+struct Collected {
+    LV2_URID floatType;
+    PortValues values;
+};
+
+// Hosts expect control values as floats: any other type shows up as a NaN.
+void collect(const char* symbol, void* collected, const void* value, std::uint32_t size, std::uint32_t type) {
+    auto& into = *static_cast<Collected*>(collected);
+    const bool isFloat = type == into.floatType && size == sizeof(float);
+    into.values[symbol] = isFloat ? *static_cast<const float*>(value) : std::nanf("");
+}
+
+// The values as the Turtle states them, read without the state API.
+PortValues writtenValues(LilvWorld* world, const LilvNode* preset) {
+    LilvNode* port = lilv_new_uri(world, LV2_CORE__port);
+    LilvNode* symbol = lilv_new_uri(world, LV2_CORE__symbol);
+    LilvNode* value = lilv_new_uri(world, LV2_PRESETS__value);
+    PortValues values;
+    LilvNodes* ports = lilv_world_find_nodes(world, preset, port, nullptr);
+    LILV_FOREACH(nodes, i, ports) {
+        const LilvNode* entry = lilv_nodes_get(ports, i);
+        LilvNode* name = lilv_world_get(world, entry, symbol, nullptr);
+        LilvNode* number = lilv_world_get(world, entry, value, nullptr);
+        values[lilv_node_as_string(name)] = lilv_node_as_float(number);
+        lilv_node_free(name);
+        lilv_node_free(number);
+    }
+    lilv_nodes_free(ports);
+    for (LilvNode* node : {port, symbol, value}) lilv_node_free(node);
+    return values;
+}
+
+TEST(Presets, EveryPresetSetsEveryControlAsWrittenAndPlays) {
+    const LogFileGuard log;
+    LilvWorld* world = LoadedBundle::get().world;
+    const LilvPlugin* plugin = LoadedBundle::get().plugin;
+    LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
+    LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass);
+    EXPECT_GE(lilv_nodes_size(presets), 8u);
+    EXPECT_LE(lilv_nodes_size(presets), 12u);
+    std::vector<float> minimum(portCount), maximum(portCount);
+    lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), nullptr);
+
+    UridMap map;
+    LILV_FOREACH(nodes, i, presets) {
+        const LilvNode* preset = lilv_nodes_get(presets, i);
+        const std::string name = lilv_node_as_uri(preset);
+        ASSERT_GE(lilv_world_load_resource(world, preset), 0) << name;
+        LilvState* state = lilv_state_new_from_world(world, map.feature(), preset);
+        ASSERT_NE(state, nullptr) << name;
+        EXPECT_NE(std::string(lilv_state_get_label(state)), "") << name;
+
+        Collected collected{map.feature()->map(map.feature()->handle, LV2_ATOM__Float), {}};
+        lilv_state_emit_port_values(state, collect, &collected);
+        const PortValues& applied = collected.values;
+        lilv_state_free(state);
+        EXPECT_EQ(applied.size(), portCount - 3) << name << " leaves a control unset";
+        EXPECT_EQ(applied, writtenValues(world, preset)) << name;
+
+        PedalHost host;
+        for (const auto& [symbol, value] : applied) {
+            LilvNode* symbolNode = lilv_new_string(world, symbol.c_str());
+            const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbolNode);
+            lilv_node_free(symbolNode);
+            ASSERT_NE(port, nullptr) << name << ": " << symbol;
+            const std::uint32_t index = lilv_port_get_index(plugin, port);
+            EXPECT_GE(value, minimum[index]) << name << ": " << symbol;
+            EXPECT_LE(value, maximum[index]) << name << ": " << symbol;
+            host.controls[index] = value;
+        }
+        std::vector<float> input(8192);
+        for (std::size_t n = 0; n < input.size(); ++n) input[n] = 0.3f * std::sin(0.05f * static_cast<float>(n));
+        for (const float sample : host.process(input, 256)) ASSERT_TRUE(std::isfinite(sample)) << name;
+    }
+    lilv_nodes_free(presets);
+    lilv_node_free(presetClass);
+}
+
+}  // namespace
