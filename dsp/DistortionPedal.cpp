@@ -77,11 +77,12 @@ void DistortionPedal::processChunk(const float* input, float* output, float* dri
     for (std::uint32_t k = 0; k < frames; ++k) v[k] = dry * dryInput[k] + wetLevel * (rolled[k] - amount * band[k]);
 
     // The DC blocker's low-pass is clamped to [-1, 1]: larger offsets pass
-    // through beyond magnitude 1.
+    // through beyond magnitude 1. A NaN (from a level or mix control that is
+    // not a number) counts as 0 here, or it would stay in the state for good.
     float s = dcState;
     for (std::uint32_t k = 0; k < frames; ++k) {
         const float t = v[k] + dcCoeff * (s - v[k]);
-        s = t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : t);
+        s = t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : (t == t ? t : 0.0f));
         output[k] = v[k] - s;
     }
     dcState = s;

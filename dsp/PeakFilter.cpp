@@ -14,6 +14,19 @@ constexpr double pi = 3.14159265358979323846;
 constexpr float lowestFraction = 1e-4f;
 constexpr float highestFraction = 0.49f;
 
+// The ports declare +/-24 dB and Q 0.05 to 10. Past these much wider bounds
+// (values no host should send) the section's coefficients stop being finite or
+// its poles reach the unit circle in single precision, and a non-finite
+// coefficient would poison the states for good.
+constexpr float largestGainDb = 30.0f;
+constexpr float smallestQ = 0.01f;
+constexpr float largestQ = 50.0f;
+
+float boundedGain(float gainDb) {
+    if (gainDb != gainDb) return 0.0f;
+    return gainDb < -largestGainDb ? -largestGainDb : (gainDb > largestGainDb ? largestGainDb : gainDb);
+}
+
 float stableFrequency(float frequency, float sampleRate) {
     const float lowest = lowestFraction * sampleRate;
     const float highest = highestFraction * sampleRate;
@@ -25,14 +38,17 @@ float stableFrequency(float frequency, float sampleRate) {
 }  // namespace
 
 void PeakFilter::design(float frequency, float q, float gainDb, float sampleRate) {
+    gainDb = boundedGain(gainDb);
     const float magnitude = std::pow(10.0f, static_cast<float>(static_cast<double>(std::fabs(gainDb)) * 0.05));
     const float ratioToRate = stableFrequency(frequency, sampleRate) / sampleRate;
     const float k = std::tan(static_cast<float>(static_cast<double>(ratioToRate) * pi));
 
+    // A Q of 0 or less (or not a number) is a very wide band.
     float reciprocalQ = 100.0f;
-    if (q <= 0.0f) {
+    if (!(q > 0.0f)) {
         q = 0.01f;
     } else {
+        q = q < smallestQ ? smallestQ : (q > largestQ ? largestQ : q);
         reciprocalQ = 1.0f / q;
     }
     const float magnitudeOverQ = magnitude / q;

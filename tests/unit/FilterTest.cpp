@@ -89,8 +89,32 @@ TEST(PeakFilterDesign, FrequenciesOutsideTheAudioBandStillGiveAStableSection) {
         }
     }
     // Past the top the section is the one at 0.49 of the rate.
+    EXPECT_EQ(designed(24000.0f, 0.7f, 6.0f).a1, designed(0.49f * rate, 0.7f, 6.0f).a1);
     const PeakFilter top = designed(0.49f * rate, 0.7f, 6.0f);
     EXPECT_EQ(designed(1e9f, 0.7f, 6.0f).a1, top.a1);
+}
+
+TEST(PeakFilterDesign, NoParametersMakeASectionUnstableOrNotFinite) {
+    constexpr float infinity = INFINITY;
+    const float nan = std::nanf("");
+    const float frequencies[] = {-infinity, -5.0f, 0.0f, 1.0f, 20.0f, 1000.0f, 20000.0f, 0.49f * 384000.0f, infinity, nan};
+    const float qs[] = {-infinity, -1.0f, 0.0f, 1e-30f, 1e-6f, 1e-3f, 0.05f, 0.7f, 10.0f, 50.0f, 1e30f, infinity, nan};
+    const float gains[] = {-infinity, -1e6f, -60.0f, -30.0f, -24.0f, 0.0f, 24.0f, 30.0f, 60.0f, 1e6f, infinity, nan};
+    for (const float sampleRate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f}) {
+        for (const float frequency : frequencies) {
+            for (const float q : qs) {
+                for (const float gainDb : gains) {
+                    PeakFilter f;
+                    f.design(frequency, q, gainDb, sampleRate);
+                    const bool finite = std::isfinite(f.b0) && std::isfinite(f.a1) && std::isfinite(f.b2);
+                    ASSERT_TRUE(finite && stable(f)) << frequency << " Hz, Q " << q << ", " << gainDb << " dB at "
+                                                     << sampleRate;
+                }
+            }
+        }
+    }
+    // A Q that is not a number is treated as one of 0 or less.
+    EXPECT_EQ(designed(1200.0f, std::nanf(""), 6.0f).a2, designed(1200.0f, 0.0f, 6.0f).a2);
 }
 
 TEST(PeakFilterDesign, RedesignKeepsTheStates) {
