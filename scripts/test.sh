@@ -1,11 +1,31 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the optimised build
+# with the host matrix and valgrind, a bounded fuzz run, the thread test under
+# ThreadSanitizer, and the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. MIRVANE_QUICK=1 runs the optimised build only;
+# MIRVANE_FUZZ_SECONDS sets the fuzz run's length (60 by default).
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-mirvane_install_missing lv2file lv2proc jalv jackd2
+mirvane_install_missing lv2file lv2proc jalv jackd2 valgrind clang-14 libclang-rt-14-dev
 
+jobs=$(nproc)
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+[ "${MIRVANE_QUICK:-0}" = 1 ] && exit 0
+
+echo "== fuzzing the LV2 entry points for ${MIRVANE_FUZZ_SECONDS:-60} s"
+scripts/fuzz.sh "${MIRVANE_FUZZ_SECONDS:-60}" 2>&1 | tail -n 8
+
+echo "== many instances on many threads, under ThreadSanitizer"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_SANITIZE=thread -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target mirvane-skelt thread_tests
+ctest --test-dir build-tsan --output-on-failure -R '^Threads\.'
+
+echo "== the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_SANITIZE=address,undefined \
+    -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"

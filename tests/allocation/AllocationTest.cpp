@@ -43,4 +43,23 @@ TEST_F(Allocation, InstantiateTakesTheRecordAndTheProcessorAndCleanupGivesBothBa
     EXPECT_EQ(allocationProbe::outstanding(), 0);
 }
 
+TEST_F(Allocation, RunAllocatesNothingEvenWhenTheControlsChange) {
+    PedalHost host;
+    writeLogFile("2\n");  // an existing log file as well
+    host.run(256);
+    allocationProbe::resetCount();
+    for (int block = 0; block < 200; ++block) host.run(256);
+    EXPECT_EQ(allocationProbe::count(), 0u) << "with steady controls";
+
+    allocationProbe::resetCount();
+    for (int block = 0; block < 200; ++block) {
+        host.control(Port::curve) = static_cast<float>(block % 26);
+        host.control(Port::drive) = static_cast<float>(block % 13);
+        host.control(Port::mix) = static_cast<float>(block % 200 - 100);
+        host.control(Port::post2_freq) = 100.0f + 10.0f * static_cast<float>(block);
+        host.run(block % 2 ? 256 : 100);
+    }
+    EXPECT_EQ(allocationProbe::count(), 0u) << "with curve, smoothed and filter changes";
+}
+
 }  // namespace

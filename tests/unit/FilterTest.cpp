@@ -97,7 +97,8 @@ TEST(PeakFilterDesign, FrequenciesOutsideTheAudioBandStillGiveAStableSection) {
 TEST(PeakFilterDesign, NoParametersMakeASectionUnstableOrNotFinite) {
     constexpr float infinity = INFINITY;
     const float nan = std::nanf("");
-    const float frequencies[] = {-infinity, -5.0f, 0.0f, 1.0f, 20.0f, 1000.0f, 20000.0f, 0.49f * 384000.0f, infinity, nan};
+    const float frequencies[] = {-infinity,         -5.0f,    0.0f, 1.0f, 20.0f, 1000.0f, 20000.0f,
+                                 0.49f * 384000.0f, infinity, nan};
     const float qs[] = {-infinity, -1.0f, 0.0f, 1e-30f, 1e-6f, 1e-3f, 0.05f, 0.7f, 10.0f, 50.0f, 1e30f, infinity, nan};
     const float gains[] = {-infinity, -1e6f, -60.0f, -30.0f, -24.0f, 0.0f, 24.0f, 30.0f, 60.0f, 1e6f, infinity, nan};
     for (const float sampleRate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f}) {
@@ -107,8 +108,8 @@ TEST(PeakFilterDesign, NoParametersMakeASectionUnstableOrNotFinite) {
                     PeakFilter f;
                     f.design(frequency, q, gainDb, sampleRate);
                     const bool finite = std::isfinite(f.b0) && std::isfinite(f.a1) && std::isfinite(f.b2);
-                    ASSERT_TRUE(finite && stable(f)) << frequency << " Hz, Q " << q << ", " << gainDb << " dB at "
-                                                     << sampleRate;
+                    ASSERT_TRUE(finite && stable(f))
+                        << frequency << " Hz, Q " << q << ", " << gainDb << " dB at " << sampleRate;
                 }
             }
         }

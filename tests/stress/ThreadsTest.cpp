@@ -1,0 +1,56 @@
+// Many instances on many threads, while another thread keeps creating and
+// freeing instances (each instantiate writes the process-wide log level).
+// Every instance must compute exactly what the same instance computes alone.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Workload.h"
+#include "support/LogFileGuard.h"
+
+namespace {
+
+const LV2_Descriptor* loadDescriptor() {
+    void* library = dlopen(MIRVANE_TEST_BINARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    using DescriptorFunction = const LV2_Descriptor* (*)(std::uint32_t);
+    return reinterpret_cast<DescriptorFunction>(dlsym(library, "lv2_descriptor"))(0);
+}
+
+TEST(Threads, InstancesOnManyThreadsComputeWhatEachComputesAlone) {
+    const LogFileGuard log;
+    writeLogFile("0\n");
+    const LV2_Descriptor* descriptor = loadDescriptor();
+    ASSERT_NE(descriptor, nullptr);
+    constexpr int workers = 6;
+    constexpr int blocks = 600;
+    std::vector<std::vector<float>> alone(workers);
+    for (int seed = 0; seed < workers; ++seed) alone[seed] = runWorkload(descriptor, 48000.0, seed, blocks);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> churned{0};
+    std::thread churn([&] {
+        while (!done) {
+            LV2_Handle handle = descriptor->instantiate(descriptor, 44100.0, "", nullptr);
+            descriptor->cleanup(handle);
+            ++churned;
+        }
+    });
+    std::vector<std::vector<float>> together(workers);
+    std::vector<std::thread> threads;
+    for (int seed = 0; seed < workers; ++seed)
+        threads.emplace_back([&, seed] { together[seed] = runWorkload(descriptor, 48000.0, seed, blocks); });
+    for (std::thread& thread : threads) thread.join();
+    done = true;
+    churn.join();
+
+    EXPECT_GT(churned.load(), 0);
+    for (int seed = 0; seed < workers; ++seed) {
+        ASSERT_FALSE(alone[seed].empty());
+        EXPECT_EQ(together[seed], alone[seed]) << "instance " << seed;
+    }
+}
+
+}  // namespace
