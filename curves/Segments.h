@@ -9,12 +9,19 @@ constexpr float twoThirds = 2.0f / 3.0f;
 inline float linearSegment(const float* q, float t) { return q[1] + t * (q[2] - q[1]); }
 
 // Uniform cubic B-spline: approximates its points, (q0 + 4 q1 + q2) / 6 at t = 0.
-inline float bsplineSegment(const float* q, float t) {
-    const float k0 = (q[0] + q[2]) * oneSixth + twoThirds * q[1];
-    const float k1 = (q[2] - q[0]) * 0.5f;
-    const float k2 = (q[0] + q[2]) * 0.5f - q[1];
-    const float k3 = (q[1] - q[2]) * 0.5f + (q[3] - q[0]) * oneSixth;
+// Written once for a float and for a vector of floats (GCC vector extensions),
+// so both shape every value through the same operations.
+template <class V>
+inline V bsplineCubic(V q0, V q1, V q2, V q3, V t, V sixth, V two3, V half) {
+    const V k0 = (q0 + q2) * sixth + two3 * q1;
+    const V k1 = (q2 - q0) * half;
+    const V k2 = (q0 + q2) * half - q1;
+    const V k3 = (q1 - q2) * half + (q3 - q0) * sixth;
     return k0 + t * (k1 + t * (k2 + t * k3));
+}
+
+inline float bsplineSegment(const float* q, float t) {
+    return bsplineCubic(q[0], q[1], q[2], q[3], t, oneSixth, twoThirds, 0.5f);
 }
 
 // Cubic Hermite with Catmull-Rom tangents: passes through q1 and q2.

@@ -58,11 +58,32 @@ public:
     // The selected curve at input x, by its own interpolation.
     float evaluateCurve(float x) const;
 
-    // Runs up to chunkFrames frames through the whole chain. Any of the three
-    // buffers may be one and the same.
-    void processChunk(const float* input, float* output, float* driven, std::uint32_t frames);
+    // Called at the start of every chunk, before its first frame is read.
+    using ChunkStart = void (*)(void* context);
+
+    // Runs a block through the whole chain in chunks of chunkFrames, calling
+    // chunkStart (when given) before each. Any of the three buffers may be one
+    // and the same; nothing past frame `frames - 1` is touched.
+    void process(const float* input, float* output, float* driven, std::uint32_t frames,
+                 ChunkStart chunkStart = nullptr, void* context = nullptr);
+
+    // One chunk of up to chunkFrames frames.
+    void processChunk(const float* input, float* output, float* driven, std::uint32_t frames) {
+        process(input, output, driven, frames);
+    }
 
 private:
+    // The chain works on spans of up to spanFrames frames at a time.
+    static constexpr std::uint32_t spanFrames = 256;
+    struct ChunkWeights {
+        float dry;
+        float wetLevel;
+        float amount;
+    };
+    void driveAndShape(const float* x, float* driven, float* shaped, std::uint32_t frames);
+    void finishSpan(const float* x, const float* shaped, const ChunkWeights* weights, float* output,
+                    std::uint32_t frames);
+
     PeakParams& filterParams(int k);
     PeakFilter& filter(int k);
     void redesign(int k);

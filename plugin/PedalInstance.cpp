@@ -98,13 +98,7 @@ void PedalInstance::tickSmoothers() {
 
 void PedalInstance::process(std::uint32_t frames) {
     scanControls();
-    for (std::uint32_t start = 0; start < frames; start += DistortionPedal::chunkFrames) {
-        // A block that is not a multiple of 16 ends with a shorter chunk,
-        // ticked like any other; no frame past the block is touched.
-        const std::uint32_t remaining = frames - start;
-        const std::uint32_t length =
-            remaining < DistortionPedal::chunkFrames ? remaining : DistortionPedal::chunkFrames;
-        tickSmoothers();
-        processor->processChunk(audioIn + start, audioOut + start, drivenOut + start, length);
-    }
+    processor->process(
+        audioIn, audioOut, drivenOut, frames,
+        [](void* instance) { static_cast<PedalInstance*>(instance)->tickSmoothers(); }, this);
 }

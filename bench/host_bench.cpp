@@ -1,0 +1,250 @@
+// Runs LV2 plug-ins as a real host does and times them: lilv loads every
+// plug-in on the main thread, each instance runs on an audio thread of its own
+// whose floating-point mode no plug-in has set, at 48 kHz in blocks of 256.
+// Reports ns per sample and the real-time factor for three signals, with 1, 2
+// and 4 instances on as many threads, measured interleaved over several rounds
+// (the median is shown), and each figure's ratio to the first plug-in named.
+//
+//   host_bench [--frames N] [--rounds R] [--block B] URI [URI...]
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/urid/urid.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr double rate = 48000.0;
+
+struct Signal {
+    const char* name;
+    std::vector<float> samples;
+};
+
+// Ten seconds of each: plucked strings over noise at about -12 dBFS, an
+// impulse followed by silence, and the first signal at amplitude 4.
+std::vector<Signal> makeSignals() {
+    const auto frames = static_cast<std::size_t>(10 * rate);
+    std::vector<float> music(frames);
+    std::uint32_t seed = 7;
+    auto noise = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    };
+    const double notes[] = {82.41, 110.0, 146.83, 196.0, 246.94, 329.63};
+    for (std::size_t start = 0, note = 0; start < frames; start += 24000, ++note) {
+        const auto period = static_cast<std::size_t>(rate / notes[note % 6]);
+        std::vector<float> line(period);
+        for (float& v : line) v = noise();
+        for (std::size_t n = 0; n < 48000 && start + n < frames; ++n) {
+            const std::size_t i = n % period;
+            music[start + n] += 0.35f * line[i];
+            line[i] = 0.498f * (line[i] + line[(i + 1) % period]);
+        }
+    }
+    for (float& v : music) v += 0.01f * noise();
+    std::vector<float> impulse(frames, 0.0f);
+    impulse[0] = 1.0f;
+    std::vector<float> loud = music;
+    for (float& v : loud) v *= 4.0f / 0.5f;
+    return {{"signal", music}, {"impulse, silence", impulse}, {"loud", loud}};
+}
+
+class UridMap {
+public:
+    LV2_URID_Map* feature() { return &map; }
+
+private:
+    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
+        auto& ids = static_cast<UridMap*>(handle)->ids;
+        return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
+    }
+    std::unordered_map<std::string, LV2_URID> ids;
+    LV2_URID_Map map{this, mapUri};
+};
+
+struct Host {
+    LilvWorld* world;
+    UridMap urids;
+    LV2_Feature mapFeature{LV2_URID__map, urids.feature()};
+    const LV2_Feature* features[2] = {&mapFeature, nullptr};
+};
+
+// One instance with its own buffers: every audio input gets the signal.
+struct Runner {
+    LilvInstance* instance = nullptr;
+    std::vector<std::vector<float>> audio;
+    std::vector<float> controls;
+    std::vector<std::vector<std::uint8_t>> atoms;
+    std::vector<float*> inputs;
+};
+
+Runner makeRunner(Host& host, const LilvPlugin* plugin, std::uint32_t block) {
+    Runner runner;
+    runner.instance = lilv_plugin_instantiate(plugin, rate, host.features);
+    if (runner.instance == nullptr) return runner;
+    const std::uint32_t ports = lilv_plugin_get_num_ports(plugin);
+    runner.controls.resize(ports);
+    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, runner.controls.data());
+    runner.audio.reserve(ports);
+    runner.atoms.reserve(ports);
+    LilvNode* audioClass = lilv_new_uri(host.world, LILV_URI_AUDIO_PORT);
+    LilvNode* controlClass = lilv_new_uri(host.world, LILV_URI_CONTROL_PORT);
+    LilvNode* atomClass = lilv_new_uri(host.world, LV2_ATOM__AtomPort);
+    LilvNode* inputClass = lilv_new_uri(host.world, LILV_URI_INPUT_PORT);
+    const LV2_URID sequence = host.urids.feature()->map(host.urids.feature()->handle, LV2_ATOM__Sequence);
+    for (std::uint32_t index = 0; index < ports; ++index) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
+        const bool input = lilv_port_is_a(plugin, port, inputClass);
+        if (lilv_port_is_a(plugin, port, audioClass)) {
+            runner.audio.emplace_back(block, 0.0f);
+            if (input) runner.inputs.push_back(runner.audio.back().data());
+            lilv_instance_connect_port(runner.instance, index, runner.audio.back().data());
+        } else if (lilv_port_is_a(plugin, port, controlClass)) {
+            if (std::isnan(runner.controls[index])) runner.controls[index] = 0.0f;
+            lilv_instance_connect_port(runner.instance, index, &runner.controls[index]);
+        } else if (lilv_port_is_a(plugin, port, atomClass)) {
+            runner.atoms.emplace_back(8192, 0);
+            auto* atom = reinterpret_cast<LV2_Atom_Sequence*>(runner.atoms.back().data());
+            atom->atom.type = sequence;
+            atom->atom.size = input ? sizeof(LV2_Atom_Sequence_Body) : 8192 - sizeof(LV2_Atom);
+            lilv_instance_connect_port(runner.instance, index, atom);
+        } else {
+            lilv_instance_connect_port(runner.instance, index, nullptr);
+        }
+    }
+    for (LilvNode* node : {audioClass, controlClass, atomClass, inputClass}) lilv_node_free(node);
+    lilv_instance_activate(runner.instance);
+    return runner;
+}
+
+// Runs `frames` frames of the signal (looped) and returns ns per sample.
+double timeRunner(Runner& runner, const std::vector<float>& signal, std::size_t frames, std::uint32_t block) {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(_mm_getcsr() & ~0x8040u);  // an audio thread nobody set up for subnormals
+#endif
+    std::size_t position = 0;
+    auto runBlock = [&] {
+        if (position + block > signal.size()) position = 0;
+        for (float* input : runner.inputs) std::copy_n(signal.data() + position, block, input);
+        lilv_instance_run(runner.instance, block);
+        position += block;
+    };
+    runBlock();  // the first block of an instance may set itself up
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t done = 0; done < frames; done += block) runBlock();
+    const auto elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return elapsed / static_cast<double>(frames);
+}
+
+// Slowest thread's ns per sample with `count` instances on as many threads.
+double measure(Host& host, const LilvPlugin* plugin, const Signal& signal, int count, std::size_t frames,
+               std::uint32_t block) {
+    std::vector<Runner> runners;
+    for (int i = 0; i < count; ++i) runners.push_back(makeRunner(host, plugin, block));
+    if (std::any_of(runners.begin(), runners.end(), [](const Runner& r) { return r.instance == nullptr; })) return NAN;
+    std::vector<double> results(static_cast<std::size_t>(count));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            results[static_cast<std::size_t>(i)] =
+                timeRunner(runners[static_cast<std::size_t>(i)], signal.samples, frames, block);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (Runner& runner : runners) {
+        lilv_instance_deactivate(runner.instance);
+        lilv_instance_free(runner.instance);
+    }
+    return *std::max_element(results.begin(), results.end());
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? NAN : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t frames = 1 << 21;
+    int rounds = 5;
+    std::uint32_t block = 256;
+    std::vector<std::string> uris;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frames = std::strtoul(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--block") == 0 && i + 1 < argc) {
+            block = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else {
+            uris.emplace_back(argv[i]);
+        }
+    }
+    if (uris.empty() || block == 0 || rounds < 1) {
+        std::fprintf(stderr, "usage: %s [--frames N] [--rounds R] [--block B] URI [URI...]\n", argv[0]);
+        return 2;
+    }
+
+    Host host;
+    host.world = lilv_world_new();
+    lilv_world_load_all(host.world);
+    std::vector<const LilvPlugin*> plugins;
+    std::vector<std::string> names;
+    for (const std::string& uri : uris) {
+        LilvNode* node = lilv_new_uri(host.world, uri.c_str());
+        const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(host.world), node);
+        lilv_node_free(node);
+        if (plugin == nullptr) {
+            std::fprintf(stderr, "%s: not found on LV2_PATH, skipped\n", uri.c_str());
+            continue;
+        }
+        LilvNode* name = lilv_plugin_get_name(plugin);
+        names.emplace_back(lilv_node_as_string(name));
+        lilv_node_free(name);
+        plugins.push_back(plugin);
+    }
+    if (plugins.empty()) return 1;
+
+    const std::vector<Signal> signals = makeSignals();
+    const int counts[] = {1, 2, 4};
+    std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<double>> samples;
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t s = 0; s < signals.size(); ++s) {
+            for (const int count : counts) {
+                for (std::size_t p = 0; p < plugins.size(); ++p)
+                    samples[{p, s, count}].push_back(measure(host, plugins[p], signals[s], count, frames, block));
+            }
+        }
+    }
+
+    std::printf("| plug-in | signal | instances | ns/sample | real-time factor | ratio to %s |\n", names[0].c_str());
+    std::printf("|---|---|---|---|---|---|\n");
+    for (std::size_t p = 0; p < plugins.size(); ++p) {
+        for (std::size_t s = 0; s < signals.size(); ++s) {
+            for (const int count : counts) {
+                const double ns = median(samples[{p, s, count}]);
+                const double ours = median(samples[{0, s, count}]);
+                std::printf("| %s | %s | %d | %.2f | %.0f | %.2f |\n", names[p].c_str(), signals[s].name, count, ns,
+                            1e9 / (ns * rate), ns / ours);
+            }
+        }
+    }
+    lilv_world_free(host.world);
+    return 0;
+}
