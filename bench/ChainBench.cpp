@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "plugin/FloatMode.h"
-#include "plugin/PedalInstance.h"
-#include "plugin/Ports.h"
+#include "support/InstanceRecord.h"
 
 namespace {
 
@@ -33,30 +32,7 @@ std::vector<float> makeSignal(Signal kind, std::size_t frames) {
     return samples;
 }
 
-// An instance record built as instantiate builds it, with its own port values.
-struct Pedal {
-    Pedal() {
-        instance.processor = processor.get();
-        instance.sampleRate = 48000.0;
-        processor->sampleRate = 48000.0f;
-        instance.initControls();
-        const float defaults[] = {0, 15, 1200, 0.1f, 30, 0, 100, 0, 0, 0, 80, 0.25f, 0, 1500, 0.707f, 0, 3000, 0.15f};
-        for (std::uint32_t port = 3; port < portCount; ++port) {
-            controls[port] = defaults[port - 3];
-            instance.connect(port, &controls[port]);
-        }
-    }
-    void connect(const float* in, float* out, float* driven) {
-        instance.connect(0, const_cast<float*>(in));
-        instance.connect(1, out);
-        instance.connect(2, driven);
-    }
-    float& control(Port port) { return controls[static_cast<std::size_t>(port)]; }
-
-    std::unique_ptr<DistortionPedal> processor = std::make_unique<DistortionPedal>();
-    PedalInstance instance{};
-    float controls[portCount] = {};
-};
+using Pedal = InstanceRecord;
 
 void reportPerSample(benchmark::State& state, std::size_t samplesPerIteration) {
     const auto samples = static_cast<double>(state.iterations()) * static_cast<double>(samplesPerIteration);
@@ -71,7 +47,7 @@ void processSignal(benchmark::State& state, Signal kind, float curve) {
     std::vector<float> in(block), out(block), driven(block);
     Pedal pedal;
     pedal.control(Port::curve) = curve;
-    pedal.connect(in.data(), out.data(), driven.data());
+    pedal.connectAudio(in.data(), out.data(), driven.data());
     const ScopedFlushToZero flushToZero;  // as run() does
     pedal.instance.process(block);
     std::size_t position = 0;
@@ -97,7 +73,7 @@ void EverySmoothedControlMoving(benchmark::State& state) {
     const std::vector<float> signal = makeSignal(Signal::music, block);
     std::vector<float> out(block), driven(block);
     Pedal pedal;
-    pedal.connect(signal.data(), out.data(), driven.data());
+    pedal.connectAudio(signal.data(), out.data(), driven.data());
     const ScopedFlushToZero flushToZero;
     pedal.instance.process(block);
     bool up = false;

@@ -23,8 +23,9 @@
 #include <map>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
+
+#include "tools/UridMap.h"
 
 namespace {
 
@@ -64,19 +65,6 @@ std::vector<Signal> makeSignals() {
     return {{"signal", music}, {"impulse, silence", impulse}, {"loud", loud}};
 }
 
-class UridMap {
-public:
-    LV2_URID_Map* feature() { return &map; }
-
-private:
-    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
-        auto& ids = static_cast<UridMap*>(handle)->ids;
-        return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
-    }
-    std::unordered_map<std::string, LV2_URID> ids;
-    LV2_URID_Map map{this, mapUri};
-};
-
 struct Host {
     LilvWorld* world;
     UridMap urids;
@@ -106,7 +94,7 @@ Runner makeRunner(Host& host, const LilvPlugin* plugin, std::uint32_t block) {
     LilvNode* controlClass = lilv_new_uri(host.world, LILV_URI_CONTROL_PORT);
     LilvNode* atomClass = lilv_new_uri(host.world, LV2_ATOM__AtomPort);
     LilvNode* inputClass = lilv_new_uri(host.world, LILV_URI_INPUT_PORT);
-    const LV2_URID sequence = host.urids.feature()->map(host.urids.feature()->handle, LV2_ATOM__Sequence);
+    const LV2_URID sequence = host.urids.id(LV2_ATOM__Sequence);
     for (std::uint32_t index = 0; index < ports; ++index) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
         const bool input = lilv_port_is_a(plugin, port, inputClass);

@@ -13,19 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "UridMap.h"
 #include "Wav.h"
 
 namespace {
 
 double decibels(double value) { return value > 0 ? 20 * std::log10(value) : -INFINITY; }
-
-LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
-    auto& ids = *static_cast<std::unordered_map<std::string, LV2_URID>*>(handle);
-    return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
-}
 
 struct PresetTarget {
     const LilvPlugin* plugin;
@@ -74,17 +69,16 @@ int main(int argc, char** argv) {
             continue;
         }
         if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc) {
-            std::unordered_map<std::string, LV2_URID> ids;
-            LV2_URID_Map map{&ids, mapUri};
+            UridMap map;
             LilvNode* preset = lilv_new_uri(world, argv[++i]);
             lilv_world_load_resource(world, preset);
-            LilvState* state = lilv_state_new_from_world(world, &map, preset);
+            LilvState* state = lilv_state_new_from_world(world, map.feature(), preset);
             lilv_node_free(preset);
             if (state == nullptr) {
                 std::fprintf(stderr, "%s: no such preset\n", argv[i]);
                 return 2;
             }
-            PresetTarget target{plugin, world, &controls, mapUri(&ids, LV2_ATOM__Float)};
+            PresetTarget target{plugin, world, &controls, map.id(LV2_ATOM__Float)};
             lilv_state_emit_port_values(state, setFromPreset, &target);
             lilv_state_free(state);
             continue;

@@ -8,25 +8,12 @@
 #include <cmath>
 #include <map>
 #include <string>
-#include <unordered_map>
 
 #include "support/LogFileGuard.h"
 #include "support/PedalHost.h"
+#include "tools/UridMap.h"
 
 namespace {
-
-class UridMap {
-public:
-    LV2_URID_Map* feature() { return &map; }
-
-private:
-    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
-        auto& ids = static_cast<UridMap*>(handle)->ids;
-        return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
-    }
-    std::unordered_map<std::string, LV2_URID> ids;
-    LV2_URID_Map map{this, mapUri};
-};
 
 using PortValues = std::map<std::string, float>;
 
@@ -82,7 +69,7 @@ TEST(Presets, EveryPresetSetsEveryControlAsWrittenAndPlays) {
         ASSERT_NE(state, nullptr) << name;
         EXPECT_NE(std::string(lilv_state_get_label(state)), "") << name;
 
-        Collected collected{map.feature()->map(map.feature()->handle, LV2_ATOM__Float), {}};
+        Collected collected{map.id(LV2_ATOM__Float), {}};
         lilv_state_emit_port_values(state, collect, &collected);
         const PortValues& applied = collected.values;
         lilv_state_free(state);

@@ -6,11 +6,12 @@
 // test and the valgrind run.
 #include <lv2/core/lv2.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "plugin/Ports.h"
+#include "support/InstanceRecord.h"
 
 inline std::vector<float> runWorkload(const LV2_Descriptor* descriptor, double sampleRate, int seed, int blocks) {
     LV2_Handle handle = descriptor->instantiate(descriptor, sampleRate, "", nullptr);

@@ -5,31 +5,19 @@
 #include <cmath>
 #include <memory>
 
-#include "plugin/PedalInstance.h"
-#include "plugin/Ports.h"
+#include "support/InstanceRecord.h"
 #include "support/LogFileGuard.h"
 
 namespace {
 
 class Smoothing : public ::testing::Test {
 protected:
-    Smoothing() {
-        instance.processor = pedal.get();
-        instance.sampleRate = 48000.0;
-        pedal->sampleRate = 48000.0f;
-        instance.initControls();
-        const float defaults[] = {0, 15, 1200, 0.1f, 36, 0, 100, 0, 0, 0, 80, 0.25f, 0, 1500, 0.707f, 0, 3000, 0.15f};
-        for (std::uint32_t index = 3; index < portCount; ++index) {
-            ports[index] = defaults[index - 3];
-            instance.connect(index, &ports[index]);
-        }
-    }
-    float& port(Port p) { return ports[static_cast<std::size_t>(p)]; }
+    float& port(Port p) { return record.control(p); }
 
     LogFileGuard log;
-    std::unique_ptr<DistortionPedal> pedal = std::make_unique<DistortionPedal>();
-    PedalInstance instance{};
-    std::array<float, portCount> ports{};
+    InstanceRecord record;
+    DistortionPedal* pedal = record.processor.get();
+    PedalInstance& instance = record.instance;
 };
 
 TEST_F(Smoothing, FilterOneGainFallsFromItsStartToZeroInNinetyFourChunks) {
