@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds and runs both benchmarks: the processor (Google Benchmark) and the
+# host-level run of mirvane-skelt next to five peer distortion plug-ins from
+# Debian, measured interleaved. The peers are installed when missing (they
+# are a measurement, not a dependency). Usage: scripts/bench.sh [BUILD_DIR]
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+mirvane_install_missing mda-lv2 swh-lv2 invada-studio-plugins-lv2 guitarix-lv2 calf-plugins
+
+build=${1:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target chain_bench host_bench mirvane-skelt
+
+echo "== the processor"
+"$build/bench/chain_bench"
+
+echo "== as a host runs it, next to its peers"
+LV2_PATH="$PWD/$build/lv2:/usr/lib/lv2" "$build/bench/host_bench" \
+    https://mirvane.org/plugins/mirvane-skelt \
+    http://drobilla.net/plugins/mda/Overdrive \
+    http://plugin.org.uk/swh-plugins/valve \
+    http://invadarecords.com/plugins/lv2/tube/mono \
+    'http://guitarix.sourceforge.net/plugins/gxts9#ts9sim' \
+    http://calf.sourceforge.net/plugins/Saturator
