@@ -52,6 +52,9 @@ struct ShapingTable {
         // Shapes `frames` values (at most 16) of `in`, a 16-value array whose
         // unused tail holds finite values, into `out`, which has room for 16.
         void shapeChunk(const float* in, float* out, std::uint32_t frames) const;
+
+        // Shapes four values at once; only for a tapOffset of -1.
+        void shapeFour(const float* in, float* out) const;
     };
     Lookup lookupParameters() const { return Lookup{values, edgePadded, min, max, scale, tapOffset}; }
 };
@@ -86,34 +89,40 @@ inline float ShapingTable::Lookup::operator()(float x) const {
     return bsplineSegment(taps, t);
 }
 
-inline void ShapingTable::Lookup::shapeChunk(const float* in, float* out, std::uint32_t frames) const {
 #if defined(__SSE2__)
-    // Four samples at a time, each through the operations of operator(). With
-    // the taps starting one entry before the position (the only offset reset
-    // installs), a clamped position is also the start of its four taps in
-    // edgePadded, taps past either end included.
-    if (tapOffset == -1) {
-        const __m128 lowest = _mm_set1_ps(min), highest = _mm_set1_ps(max), perUnit = _mm_set1_ps(scale);
-        const __m128 sixth = _mm_set1_ps(oneSixth), two3 = _mm_set1_ps(twoThirds), half = _mm_set1_ps(0.5f);
-        for (std::uint32_t k = 0; k < frames; k += 4) {
-            const __m128 x = _mm_loadu_ps(in + k);
-            const __m128 notBelow = _mm_cmpge_ps(x, lowest);  // false for a NaN
-            __m128 v = _mm_or_ps(_mm_and_ps(notBelow, x), _mm_andnot_ps(notBelow, lowest));
-            const __m128 above = _mm_cmpgt_ps(v, highest);
-            v = _mm_or_ps(_mm_and_ps(above, highest), _mm_andnot_ps(above, v));
-            const __m128 position = _mm_mul_ps(_mm_sub_ps(v, lowest), perUnit);
-            const __m128i whole = _mm_cvttps_epi32(position);
-            const __m128 t = _mm_sub_ps(position, _mm_cvtepi32_ps(whole));
-            // One frame's four taps per load, then one vector per tap.
-            __m128 q0 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(whole));
-            __m128 q1 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
-            __m128 q2 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 2)));
-            __m128 q3 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 3)));
-            _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-            _mm_storeu_ps(out + k, bsplineCubic(q0, q1, q2, q3, t, sixth, two3, half));
-        }
+// Four samples, each through the operations of operator(). With the taps
+// starting one entry before the position (the only offset reset installs), a
+// clamped position is also the start of its four taps in edgePadded, taps past
+// either end included.
+inline void ShapingTable::Lookup::shapeFour(const float* in, float* out) const {
+    const __m128 lowest = _mm_set1_ps(min), highest = _mm_set1_ps(max);
+    const __m128 x = _mm_loadu_ps(in);
+    const __m128 notBelow = _mm_cmpge_ps(x, lowest);  // false for a NaN
+    __m128 v = _mm_or_ps(_mm_and_ps(notBelow, x), _mm_andnot_ps(notBelow, lowest));
+    const __m128 above = _mm_cmpgt_ps(v, highest);
+    v = _mm_or_ps(_mm_and_ps(above, highest), _mm_andnot_ps(above, v));
+    const __m128 position = _mm_mul_ps(_mm_sub_ps(v, lowest), _mm_set1_ps(scale));
+    const __m128i whole = _mm_cvttps_epi32(position);
+    const __m128 t = _mm_sub_ps(position, _mm_cvtepi32_ps(whole));
+    // One frame's four taps per load, then one vector per tap.
+    __m128 q0 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(whole));
+    __m128 q1 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
+    __m128 q2 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 2)));
+    __m128 q3 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 3)));
+    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+    _mm_storeu_ps(out,
+                  bsplineCubic(q0, q1, q2, q3, t, _mm_set1_ps(oneSixth), _mm_set1_ps(twoThirds), _mm_set1_ps(0.5f)));
+}
+#else
+inline void ShapingTable::Lookup::shapeFour(const float* in, float* out) const {
+    for (int k = 0; k < 4; ++k) out[k] = (*this)(in[k]);
+}
+#endif
+
+inline void ShapingTable::Lookup::shapeChunk(const float* in, float* out, std::uint32_t frames) const {
+    if (tapOffset != -1) {
+        for (std::uint32_t k = 0; k < frames; ++k) out[k] = (*this)(in[k]);
         return;
     }
-#endif
-    for (std::uint32_t k = 0; k < frames; ++k) out[k] = (*this)(in[k]);
+    for (std::uint32_t k = 0; k < frames; k += 4) shapeFour(in + k, out + k);
 }

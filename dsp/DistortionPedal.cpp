@@ -58,21 +58,45 @@ void DistortionPedal::process(const float* input, float* output, float* driven, 
         alignas(16) float x[spanFrames];
         alignas(16) float shaped[spanFrames];
         ChunkWeights weights[spanFrames / chunkFrames];
+        alignas(16) float v[spanFrames];
         std::copy(input + spanStart, input + spanStart + span, x);
-        for (std::uint32_t start = 0; start < span; start += chunkFrames) {
+        const ShapingTable::Lookup shape = shaping.lookupParameters();
+        std::uint32_t start = 0, length = 0;
+        for (; start < span; start += chunkFrames) {
             // A block that is not a multiple of 16 ends with a shorter chunk.
-            const std::uint32_t length = std::min(chunkFrames, span - start);
+            length = std::min(chunkFrames, span - start);
             if (chunkStart != nullptr) chunkStart(context);
             weights[start / chunkFrames] = ChunkWeights{dry, wet * level, amount};
-            driveAndShape(x + start, driven + spanStart + start, shaped + start, length);
+            float* tap = driven + spanStart + start;
+            if (start > 0 && length == chunkFrames && shape.tapOffset == -1) {
+                // The previous chunk's shaper, four values after each four of
+                // filter 1, so that the two overlap.
+                PeakFilter pre = filter1;  // locals: a store to a host buffer could alias any field
+                const float driveGain = gain, offset = bias;
+                for (std::uint32_t k = 0; k < chunkFrames; k += 4) {
+                    for (std::uint32_t j = k; j < k + 4; ++j) {
+                        v[start + j] = offset + driveGain * pre.process(x[start + j]);
+                        tap[j] = v[start + j];
+                    }
+                    shape.shapeFour(v + start - chunkFrames + k, shaped + start - chunkFrames + k);
+                }
+                filter1.s1 = pre.s1;
+                filter1.s2 = pre.s2;
+            } else {
+                drive(x + start, v + start, tap, length);
+                if (start > 0) shape.shapeChunk(v + start - chunkFrames, shaped + start - chunkFrames, chunkFrames);
+            }
         }
+        // The last chunk's slot is chunkFrames long; its tail is shaped too.
+        const std::uint32_t lastStart = start - chunkFrames;
+        std::fill(v + lastStart + length, v + lastStart + chunkFrames, 0.0f);
+        shape.shapeChunk(v + lastStart, shaped + lastStart, length);
         finishSpan(x, shaped, weights, output + spanStart, span);
     }
 }
 
-// Filter 1, drive and bias, the tap, the shaper: the parameters of the chunk.
-void DistortionPedal::driveAndShape(const float* x, float* driven, float* shaped, std::uint32_t frames) {
-    alignas(16) float v[chunkFrames] = {};
+// Filter 1, drive and bias, and the tap, with the parameters of the chunk.
+void DistortionPedal::drive(const float* x, float* v, float* driven, std::uint32_t frames) {
     PeakFilter pre = filter1;  // locals: a store to a host buffer could alias any field
     const float driveGain = gain, offset = bias;
     for (std::uint32_t k = 0; k < frames; ++k) {
@@ -81,113 +105,64 @@ void DistortionPedal::driveAndShape(const float* x, float* driven, float* shaped
     }
     filter1.s1 = pre.s1;
     filter1.s2 = pre.s2;
-    // The chunk's slot in `shaped` is chunkFrames long, so whole groups fit.
-    shaping.lookupParameters().shapeChunk(v, shaped, frames);
 }
 
 namespace {
 
+struct OnePoles {
+    float rolloff, bandUpper, bandLower, dc;  // coefficients
+};
+
+// After the post filters, one frame: the roll-off low-pass a, the band term d
+// between two further low-passes, the output sum and the DC blocker, whose
+// low-pass is clamped to [-1, 1] (larger offsets pass through beyond
+// magnitude 1; the operand order keeps a NaN as it is).
+inline __attribute__((always_inline)) float finishFrame(float w, float x, const DistortionPedal::ChunkWeights& weight,
+                                                        const OnePoles& c, float& a, float& b, float& e, float& s) {
+    a = w + c.rolloff * (a - w);
+    b = a + c.bandUpper * (b - a);
+    const float d = c.bandLower * (e - b);
+    e = b + d;
+    const float y = weight.dry * x + weight.wetLevel * (a - weight.amount * d);
+    const float t = y + c.dc * (s - y);
+    const float belowOne = 1.0f < t ? 1.0f : t;
+    s = -1.0f > belowOne ? -1.0f : belowOne;
+    return y - s;
+}
+
+#if defined(__SSE2__)
 // The three post filters in series as one wavefront: lane j runs filter j + 2
 // one frame behind lane j - 1, so one vector step advances all three, each
-// value through exactly the operations of PeakFilter::process.
-#if defined(__SSE2__)
-class PostFilters {
-public:
-    PostFilters(const PeakFilter& first, const PeakFilter& second, const PeakFilter& third)
-        : b0(_mm_setr_ps(first.b0, second.b0, third.b0, 0.0f)),
-          a1(_mm_setr_ps(first.a1, second.a1, third.a1, 0.0f)),
-          b2(_mm_setr_ps(first.b2, second.b2, third.b2, 0.0f)),
-          a2(_mm_setr_ps(first.a2, second.a2, third.a2, 0.0f)),
-          s1(_mm_setr_ps(first.s1, second.s1, third.s1, 0.0f)),
-          s2(_mm_setr_ps(first.s2, second.s2, third.s2, 0.0f)) {}
-
-    // Feeds `in` to the first filter and returns the third filter's output for
-    // the frame fed two steps before. Only the lanes in [lowest, highest] move.
-    float step(float in, int lowest, int highest) {
-        const __m128 y = advance(in);
-        if (lowest == 0 && highest == 2) {
-            s1 = nextS1;
-            s2 = nextS2;
-        } else {
-            const __m128 moving = laneMask(lowest, highest);
-            s1 = _mm_or_ps(_mm_and_ps(moving, nextS1), _mm_andnot_ps(moving, s1));
-            s2 = _mm_or_ps(_mm_and_ps(moving, nextS2), _mm_andnot_ps(moving, s2));
-        }
-        pending = y;
-        return _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2)));
-    }
-
-    // The steady state, every lane moving.
-    float step(float in) {
-        const __m128 y = advance(in);
-        s1 = nextS1;
-        s2 = nextS2;
-        pending = y;
-        return _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2)));
-    }
-
-    void storeStates(PeakFilter& first, PeakFilter& second, PeakFilter& third) const {
-        alignas(16) float one[4], two[4];
-        _mm_store_ps(one, s1);
-        _mm_store_ps(two, s2);
-        first.s1 = one[0], second.s1 = one[1], third.s1 = one[2];
-        first.s2 = two[0], second.s2 = two[1], third.s2 = two[2];
-    }
-
-private:
-    __m128 advance(float in) {
-        // Lane 0 takes the new value, lanes 1 and 2 what lanes 0 and 1 gave last.
-        const __m128 x = _mm_move_ss(_mm_shuffle_ps(pending, pending, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(in));
-        const __m128 y = _mm_add_ps(s1, _mm_mul_ps(b0, x));
-        nextS1 = _mm_add_ps(s2, _mm_mul_ps(a1, _mm_sub_ps(x, y)));
-        nextS2 = _mm_sub_ps(_mm_mul_ps(b2, x), _mm_mul_ps(a2, y));
-        return y;
-    }
-    static __m128 laneMask(int lowest, int highest) {
-        alignas(16) std::int32_t bits[4];
-        for (int j = 0; j < 4; ++j) bits[j] = j >= lowest && j <= highest ? -1 : 0;
-        return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(bits)));
-    }
-
-    __m128 b0, a1, b2, a2, s1, s2;
-    __m128 nextS1 = _mm_setzero_ps(), nextS2 = _mm_setzero_ps();
-    __m128 pending = _mm_setzero_ps();
+// value through exactly the operations of PeakFilter::process. Lane 0 takes
+// `in`, lanes 1 and 2 what lanes 0 and 1 gave last; the result is the third
+// filter's output for the frame fed two steps before.
+struct Wavefront {
+    __m128 b0, a1, b2, a2;
 };
-#else
-class PostFilters {
-public:
-    PostFilters(const PeakFilter& first, const PeakFilter& second, const PeakFilter& third)
-        : filters{first, second, third} {}
 
-    float step(float in, int lowest, int highest) {
-        float y[3];
-        for (int j = 2; j >= 0; --j) {
-            PeakFilter& f = filters[j];
-            const float x = j == 0 ? in : pending[j - 1];
-            if (j >= lowest && j <= highest) {
-                y[j] = f.process(x);
-            } else {
-                y[j] = f.s1 + f.b0 * x;
-            }
-        }
-        pending[0] = y[0];
-        pending[1] = y[1];
-        return y[2];
-    }
-    float step(float in) { return step(in, 0, 2); }
+inline __attribute__((always_inline)) float wavefrontStep(const Wavefront& c, float in, __m128& s1, __m128& s2,
+                                                          __m128& pending) {
+    const __m128 x = _mm_move_ss(_mm_shuffle_ps(pending, pending, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(in));
+    const __m128 y = _mm_add_ps(s1, _mm_mul_ps(c.b0, x));
+    s1 = _mm_add_ps(s2, _mm_mul_ps(c.a1, _mm_sub_ps(x, y)));
+    s2 = _mm_sub_ps(_mm_mul_ps(c.b2, x), _mm_mul_ps(c.a2, y));
+    pending = y;
+    return _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2)));
+}
 
-    void storeStates(PeakFilter& first, PeakFilter& second, PeakFilter& third) const {
-        PeakFilter* out[3] = {&first, &second, &third};
-        for (int j = 0; j < 3; ++j) {
-            out[j]->s1 = filters[j].s1;
-            out[j]->s2 = filters[j].s2;
-        }
-    }
-
-private:
-    PeakFilter filters[3];
-    float pending[2] = {};
-};
+// The same step where the wavefront fills or empties: only the lanes in
+// [lowest, highest] have a frame, and only they advance.
+float wavefrontEdgeStep(const Wavefront& c, float in, __m128& s1, __m128& s2, __m128& pending, int lowest,
+                        int highest) {
+    __m128 next1 = s1, next2 = s2;
+    const float w = wavefrontStep(c, in, next1, next2, pending);
+    const __m128 moving =
+        _mm_castsi128_ps(_mm_setr_epi32(lowest <= 0 && highest >= 0 ? -1 : 0, lowest <= 1 && highest >= 1 ? -1 : 0,
+                                        lowest <= 2 && highest >= 2 ? -1 : 0, 0));
+    s1 = _mm_or_ps(_mm_and_ps(moving, next1), _mm_andnot_ps(moving, s1));
+    s2 = _mm_or_ps(_mm_and_ps(moving, next2), _mm_andnot_ps(moving, s2));
+    return w;
+}
 #endif
 
 }  // namespace
@@ -195,38 +170,49 @@ private:
 // Post filters, the one-pole stages, the output sum and the DC blocker.
 void DistortionPedal::finishSpan(const float* x, const float* shaped, const ChunkWeights* weights, float* output,
                                  std::uint32_t frames) {
-    PostFilters post(filter2, filter3, filter4);
-    const float cA = rolloffCoeff, cB = bandUpperCoeff, cC = bandLowerCoeff, kD = dcCoeff;
+    const OnePoles c{rolloffCoeff, bandUpperCoeff, bandLowerCoeff, dcCoeff};
     float a = rolloffState, b = bandUpperState, e = bandLowerState, s = dcState;
-    auto finishFrame = [&](std::uint32_t k, float w) {
-        const ChunkWeights& weight = weights[k / chunkFrames];
-        // Roll-off low-pass a, then the band term d between two further low-passes.
-        a = w + cA * (a - w);
-        b = a + cB * (b - a);
-        const float d = cC * (e - b);
-        e = b + d;
-        const float y = weight.dry * x[k] + weight.wetLevel * (a - weight.amount * d);
-        // The DC blocker's low-pass is clamped to [-1, 1]: larger offsets pass
-        // through beyond magnitude 1. Operand order keeps a NaN as it is.
-        const float t = y + kD * (s - y);
-        const float belowOne = 1.0f < t ? 1.0f : t;
-        s = -1.0f > belowOne ? -1.0f : belowOne;
-        output[k] = y - s;
-    };
-
-    // Lane j works on frame k - j: at both ends of the span only the lanes
-    // whose frame lies in it move.
     const int last = static_cast<int>(frames) - 1;
-    auto edgeStep = [&](int k) {
-        const float w = post.step(k <= last ? shaped[k] : 0.0f, std::max(0, k - last), std::min(2, k));
-        if (k >= 2) finishFrame(static_cast<std::uint32_t>(k - 2), w);
+#if defined(__SSE2__)
+    // States in locals, never behind a pointer, so that they stay in registers.
+    const Wavefront post{
+        _mm_setr_ps(filter2.b0, filter3.b0, filter4.b0, 0.0f), _mm_setr_ps(filter2.a1, filter3.a1, filter4.a1, 0.0f),
+        _mm_setr_ps(filter2.b2, filter3.b2, filter4.b2, 0.0f), _mm_setr_ps(filter2.a2, filter3.a2, filter4.a2, 0.0f)};
+    __m128 s1 = _mm_setr_ps(filter2.s1, filter3.s1, filter4.s1, 0.0f);
+    __m128 s2 = _mm_setr_ps(filter2.s2, filter3.s2, filter4.s2, 0.0f);
+    __m128 pending = _mm_setzero_ps();
+    // Lane j works on frame k - j.
+    auto edge = [&](int k) {
+        const float w = wavefrontEdgeStep(post, k <= last ? shaped[k] : 0.0f, s1, s2, pending, std::max(0, k - last),
+                                          std::min(2, k));
+        if (k >= 2) output[k - 2] = finishFrame(w, x[k - 2], weights[(k - 2) / chunkFrames], c, a, b, e, s);
     };
     int k = 0;
-    for (; k < 2 || (k > last && k <= last + 2); ++k) edgeStep(k);
-    for (; k <= last; ++k) finishFrame(static_cast<std::uint32_t>(k - 2), post.step(shaped[k]));
-    for (; k <= last + 2; ++k) edgeStep(k);
+    for (; k < 2 || (k > last && k <= last + 2); ++k) edge(k);
+    {
+        __m128 r1 = s1, r2 = s2, rp = pending;
+        float ra = a, rb = b, re = e, rs = s;
+        for (; k <= last; ++k) {
+            const float w = wavefrontStep(post, shaped[k], r1, r2, rp);
+            output[k - 2] = finishFrame(w, x[k - 2], weights[(k - 2) / chunkFrames], c, ra, rb, re, rs);
+        }
+        s1 = r1, s2 = r2, pending = rp;
+        a = ra, b = rb, e = re, s = rs;
+    }
+    for (; k <= last + 2; ++k) edge(k);
 
-    post.storeStates(filter2, filter3, filter4);
+    alignas(16) float one[4], two[4];
+    _mm_store_ps(one, s1);
+    _mm_store_ps(two, s2);
+    filter2.s1 = one[0], filter3.s1 = one[1], filter4.s1 = one[2];
+    filter2.s2 = two[0], filter3.s2 = two[1], filter4.s2 = two[2];
+#else
+    // Without vectors: the three post filters one after another per frame.
+    for (int k = 0; k <= last; ++k) {
+        const float w = filter4.process(filter3.process(filter2.process(shaped[k])));
+        output[k] = finishFrame(w, x[k], weights[k / chunkFrames], c, a, b, e, s);
+    }
+#endif
     rolloffState = a;
     bandUpperState = b;
     bandLowerState = e;

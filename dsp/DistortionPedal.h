@@ -72,15 +72,17 @@ public:
         process(input, output, driven, frames);
     }
 
-private:
-    // The chain works on spans of up to spanFrames frames at a time.
-    static constexpr std::uint32_t spanFrames = 256;
+    // The output-sum weights of one chunk, as the smoothers left them.
     struct ChunkWeights {
         float dry;
         float wetLevel;
         float amount;
     };
-    void driveAndShape(const float* x, float* driven, float* shaped, std::uint32_t frames);
+
+private:
+    // The chain works on spans of up to spanFrames frames at a time.
+    static constexpr std::uint32_t spanFrames = 256;
+    void drive(const float* x, float* v, float* driven, std::uint32_t frames);
     void finishSpan(const float* x, const float* shaped, const ChunkWeights* weights, float* output,
                     std::uint32_t frames);
 
