@@ -32,8 +32,6 @@ render() {
 echo
 echo "Rendering $demo/input.wav through the plug-in:"
 render default
-render warm-overdrive curve=1 drive=6 pre_gain=6 level=30
-render hard-fuzz curve=7 drive=6 level=22 post3_gain=-6
-render octave-fuzz curve=14 drive=3 level=26
-render asymmetric curve=17 bias=0.15 drive=9 level=27
-render parallel-blend curve=5 drive=12 mix=0 level=27
+for preset in warm-overdrive hard-fuzz octave-fuzz asymmetric-tube parallel-crunch bass-drive; do
+    render "$preset" --preset "$uri#preset-$preset"
+done
