@@ -33,7 +33,7 @@ struct ShapingTable {
     template <class Curve>
     void render(const Curve& curve);
 
-    // Only valid once a curve has been rendered and a segment installed.
+    // Only valid once reset has rendered a curve.
     float lookup(float x) const { return lookupParameters()(x); }
 
     // The lookup with the table's parameters taken once, for a loop over many

@@ -44,6 +44,21 @@ void DistortionPedal::setFilterGain(int k, float gainDb) {
     redesign(k);
 }
 
+// Filter 1, drive and bias, and the tap, with the parameters of the chunk;
+// afterFour(k) runs once frames k to k + 3 are done, for work to overlap with.
+template <class AfterFour>
+void DistortionPedal::drive(const float* x, float* v, float* driven, std::uint32_t frames, AfterFour afterFour) {
+    PeakFilter pre = filter1;  // locals: a store to a host buffer could alias any field
+    const float driveGain = gain, offset = bias;
+    for (std::uint32_t k = 0; k < frames; ++k) {
+        v[k] = offset + driveGain * pre.process(x[k]);
+        driven[k] = v[k];
+        if (k % 4 == 3) afterFour(k - 3);
+    }
+    filter1.s1 = pre.s1;
+    filter1.s2 = pre.s2;
+}
+
 // The stages up to the shaper run chunk by chunk, since the smoothers may
 // change their parameters between chunks. The rest runs over a whole span at
 // once: the post filters change only between run calls, and their recurrences
@@ -71,19 +86,12 @@ void DistortionPedal::process(const float* input, float* output, float* driven, 
             if (start > 0 && length == chunkFrames && shape.tapOffset == -1) {
                 // The previous chunk's shaper, four values after each four of
                 // filter 1, so that the two overlap.
-                PeakFilter pre = filter1;  // locals: a store to a host buffer could alias any field
-                const float driveGain = gain, offset = bias;
-                for (std::uint32_t k = 0; k < chunkFrames; k += 4) {
-                    for (std::uint32_t j = k; j < k + 4; ++j) {
-                        v[start + j] = offset + driveGain * pre.process(x[start + j]);
-                        tap[j] = v[start + j];
-                    }
-                    shape.shapeFour(v + start - chunkFrames + k, shaped + start - chunkFrames + k);
-                }
-                filter1.s1 = pre.s1;
-                filter1.s2 = pre.s2;
+                float* previousIn = v + start - chunkFrames;
+                float* previousOut = shaped + start - chunkFrames;
+                drive(x + start, v + start, tap, length,
+                      [&](std::uint32_t k) { shape.shapeFour(previousIn + k, previousOut + k); });
             } else {
-                drive(x + start, v + start, tap, length);
+                drive(x + start, v + start, tap, length, [](std::uint32_t) {});
                 if (start > 0) shape.shapeChunk(v + start - chunkFrames, shaped + start - chunkFrames, chunkFrames);
             }
         }
@@ -93,18 +101,6 @@ void DistortionPedal::process(const float* input, float* output, float* driven, 
         shape.shapeChunk(v + lastStart, shaped + lastStart, length);
         finishSpan(x, shaped, weights, output + spanStart, span);
     }
-}
-
-// Filter 1, drive and bias, and the tap, with the parameters of the chunk.
-void DistortionPedal::drive(const float* x, float* v, float* driven, std::uint32_t frames) {
-    PeakFilter pre = filter1;  // locals: a store to a host buffer could alias any field
-    const float driveGain = gain, offset = bias;
-    for (std::uint32_t k = 0; k < frames; ++k) {
-        v[k] = offset + driveGain * pre.process(x[k]);
-        driven[k] = v[k];
-    }
-    filter1.s1 = pre.s1;
-    filter1.s2 = pre.s2;
 }
 
 namespace {

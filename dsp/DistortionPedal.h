@@ -82,7 +82,8 @@ public:
 private:
     // The chain works on spans of up to spanFrames frames at a time.
     static constexpr std::uint32_t spanFrames = 256;
-    void drive(const float* x, float* v, float* driven, std::uint32_t frames);
+    template <class AfterFour>
+    void drive(const float* x, float* v, float* driven, std::uint32_t frames, AfterFour afterFour);
     void finishSpan(const float* x, const float* shaped, const ChunkWeights* weights, float* output,
                     std::uint32_t frames);
 
