@@ -9,6 +9,7 @@
 
 #include "plugin/FloatMode.h"
 #include "support/InstanceRecord.h"
+#include "tools/Noise.h"
 
 namespace {
 
@@ -20,14 +21,12 @@ std::vector<float> makeSignal(Signal kind, std::size_t frames) {
         samples[0] = 1.0f;
         return samples;
     }
-    std::uint32_t seed = 99;
+    Noise noise(99);
     const float scale = kind == Signal::loud ? 4.0f : 0.25f;  // about -12 dBFS, or amplitude 4
     for (std::size_t n = 0; n < frames; ++n) {
-        seed = seed * 1664525u + 1013904223u;
-        const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
         const float pluck = std::exp(-static_cast<float>(n % 12000) / 3000.0f) *
                             std::sin(0.0144f * static_cast<float>(n) * (1 + static_cast<float>(n / 12000 % 3)));
-        samples[n] = scale * (0.8f * pluck + 0.2f * noise);
+        samples[n] = scale * (0.8f * pluck + 0.2f * noise.next());
     }
     return samples;
 }

@@ -24,8 +24,7 @@ void processImpulseThenSilence(benchmark::State& state, bool guarded) {
         block[0] = 1.0f;
         for (std::size_t b = 0; b < silentBlocks; ++b) {
             const std::unique_ptr<ScopedFlushToZero> guard(guarded ? new ScopedFlushToZero : nullptr);
-            for (std::size_t start = 0; start < block.size(); start += 16)
-                pedal->processChunk(&block[start], &out[start], &driven[start], 16);
+            pedal->process(block.data(), out.data(), driven.data(), static_cast<std::uint32_t>(block.size()));
             block[0] = 0.0f;
         }
         benchmark::DoNotOptimize(out.data());

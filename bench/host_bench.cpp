@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/Noise.h"
 #include "tools/UridMap.h"
 
 namespace {
@@ -41,11 +42,8 @@ struct Signal {
 std::vector<Signal> makeSignals() {
     const auto frames = static_cast<std::size_t>(10 * rate);
     std::vector<float> music(frames);
-    std::uint32_t seed = 7;
-    auto noise = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-    };
+    Noise source(7);
+    auto noise = [&] { return source.next(); };
     const double notes[] = {82.41, 110.0, 146.83, 196.0, 246.94, 329.63};
     for (std::size_t start = 0, note = 0; start < frames; start += 24000, ++note) {
         const auto period = static_cast<std::size_t>(rate / notes[note % 6]);

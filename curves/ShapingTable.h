@@ -49,8 +49,9 @@ struct ShapingTable {
 
         float operator()(float x) const;
 
-        // Shapes `frames` values (at most 16) of `in`, a 16-value array whose
-        // unused tail holds finite values, into `out`, which has room for 16.
+        // Shapes `frames` values (at most 16) of `in`, four at a time: `in` is a
+        // 16-value array whose unused tail holds finite values, and `out` has
+        // room for 16. Only for the tapOffset of -1 that reset installs.
         void shapeChunk(const float* in, float* out, std::uint32_t frames) const;
 
         // Shapes four values at once; only for a tapOffset of -1.
@@ -120,9 +121,5 @@ inline void ShapingTable::Lookup::shapeFour(const float* in, float* out) const {
 #endif
 
 inline void ShapingTable::Lookup::shapeChunk(const float* in, float* out, std::uint32_t frames) const {
-    if (tapOffset != -1) {
-        for (std::uint32_t k = 0; k < frames; ++k) out[k] = (*this)(in[k]);
-        return;
-    }
     for (std::uint32_t k = 0; k < frames; k += 4) shapeFour(in + k, out + k);
 }

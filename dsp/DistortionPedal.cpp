@@ -1,3 +1,26 @@
+// The signal chain, in the order a sample passes it. x is the input, the
+// state of each stage is the field named on its right:
+//
+//   1. filter 1      f = filter1.process(x)                     filter1.s1, filter1.s2
+//   2. drive         v = bias + gain * f
+//   3. tap           port 2 receives v
+//   4. shaper        v = curves.shaping.lookup(v)
+//   5. filters 2-4   w = filter4(filter3(filter2(v)))           filterN.s1, filterN.s2
+//   6. roll-off      a = w + rolloffCoeff * (a - w)             rolloffState
+//      band term     b = a + bandUpperCoeff * (b - a)           bandUpperState
+//                    d = bandLowerCoeff * (e - b); e = b + d    bandLowerState
+//   7. output sum    y = dry * x + (wet * level) * (a - amount * d)
+//   8. DC blocker    s = clamp(y + dcCoeff * (s - y), -1, 1)    dcState
+//                    port 1 receives y - s
+//
+// Blocks are cut into chunks of 16 frames; the smoothers tick before each
+// chunk, so gain, filter 1, dry, wet, level and amount hold for a whole chunk.
+//
+// The code below computes exactly that, bit for bit, but not in that order:
+// stages 1-3 run chunk by chunk, interleaved with the previous chunk's stage
+// 4, and stages 5-8 run over whole spans of up to 256 frames. The same chain
+// written stage by stage, one chunk at a time, is referenceChunk in
+// tests/unit/ChainReferenceTest.cpp; that test holds this file to it.
 #include "dsp/DistortionPedal.h"
 
 #include <algorithm>
@@ -44,11 +67,25 @@ void DistortionPedal::setFilterGain(int k, float gainDb) {
     redesign(k);
 }
 
-// Filter 1, drive and bias, and the tap, with the parameters of the chunk;
-// afterFour(k) runs once frames k to k + 3 are done, for work to overlap with.
+void DistortionPedal::reset() { curves.select(curveIndex); }
+
+float DistortionPedal::evaluateCurve(float x) const { return curves.evaluate(curveIndex, x); }
+
+void DistortionPedal::process(const float* input, float* output, float* driven, std::uint32_t frames,
+                              ChunkStart chunkStart, void* context) {
+    for (std::uint32_t start = 0; start < frames; start += spanFrames) {
+        const std::uint32_t span = std::min(spanFrames, frames - start);
+        processSpan(input + start, output + start, driven + start, span, chunkStart, context);
+    }
+}
+
+// Stages 1 to 3 for one chunk: filter 1, drive and bias, the tap. afterFour(k)
+// runs once frames k to k + 3 are done, for independent work to fill the
+// time filter 1 spends waiting on its own previous frame.
 template <class AfterFour>
-void DistortionPedal::drive(const float* x, float* v, float* driven, std::uint32_t frames, AfterFour afterFour) {
-    PeakFilter pre = filter1;  // locals: a store to a host buffer could alias any field
+void DistortionPedal::driveChunk(const float* x, float* v, float* driven, std::uint32_t frames, AfterFour afterFour) {
+    // Locals, since a store to a host buffer could alias any field.
+    PeakFilter pre = filter1;
     const float driveGain = gain, offset = bias;
     for (std::uint32_t k = 0; k < frames; ++k) {
         v[k] = offset + driveGain * pre.process(x[k]);
@@ -59,160 +96,179 @@ void DistortionPedal::drive(const float* x, float* v, float* driven, std::uint32
     filter1.s2 = pre.s2;
 }
 
-// The stages up to the shaper run chunk by chunk, since the smoothers may
-// change their parameters between chunks. The rest runs over a whole span at
-// once: the post filters change only between run calls, and their recurrences
-// overlap best in long runs. Each value still passes the stages in the order
-// of the chain, so the output is what a stage-by-stage chunk loop gives.
-void DistortionPedal::process(const float* input, float* output, float* driven, std::uint32_t frames,
-                              ChunkStart chunkStart, void* context) {
-    for (std::uint32_t spanStart = 0; spanStart < frames; spanStart += spanFrames) {
-        const std::uint32_t span = std::min(spanFrames, frames - spanStart);
-        // A host may connect an output to the same buffer as the input: take
-        // the input first, so the filter and the dry term both see it.
-        alignas(16) float x[spanFrames];
-        alignas(16) float shaped[spanFrames];
-        ChunkWeights weights[spanFrames / chunkFrames];
-        alignas(16) float v[spanFrames];
-        std::copy(input + spanStart, input + spanStart + span, x);
-        const ShapingTable::Lookup shape = shaping.lookupParameters();
-        std::uint32_t start = 0, length = 0;
-        for (; start < span; start += chunkFrames) {
-            // A block that is not a multiple of 16 ends with a shorter chunk.
-            length = std::min(chunkFrames, span - start);
-            if (chunkStart != nullptr) chunkStart(context);
-            weights[start / chunkFrames] = ChunkWeights{dry, wet * level, amount};
-            float* tap = driven + spanStart + start;
-            if (start > 0 && length == chunkFrames && shape.tapOffset == -1) {
-                // The previous chunk's shaper, four values after each four of
-                // filter 1, so that the two overlap.
-                float* previousIn = v + start - chunkFrames;
-                float* previousOut = shaped + start - chunkFrames;
-                drive(x + start, v + start, tap, length,
-                      [&](std::uint32_t k) { shape.shapeFour(previousIn + k, previousOut + k); });
-            } else {
-                drive(x + start, v + start, tap, length, [](std::uint32_t) {});
-                if (start > 0) shape.shapeChunk(v + start - chunkFrames, shaped + start - chunkFrames, chunkFrames);
-            }
+void DistortionPedal::processSpan(const float* input, float* output, float* driven, std::uint32_t frames,
+                                  ChunkStart chunkStart, void* context) {
+    // A host may connect an output to the same buffer as the input: take the
+    // input first, so that filter 1 and the dry term both see it.
+    alignas(16) float x[spanFrames];
+    std::copy(input, input + frames, x);
+    alignas(16) float drivenValues[spanFrames];
+    alignas(16) float shaped[spanFrames];
+    ChunkWeights weights[chunksPerSpan];
+    const ShapingTable::Lookup shape = curves.shaping.lookupParameters();
+
+    // Stages 1 to 4, chunk by chunk: the ticks may change gain and filter 1
+    // between chunks. Filter 1 is a serial recurrence, each frame waiting about
+    // 12 cycles for the one before; the previous chunk's lookups do not depend
+    // on it, so they run in those cycles, four after every four frames. The
+    // shaping table itself changes only in the scan, before the first chunk.
+    std::uint32_t start = 0, length = 0;
+    for (std::uint32_t chunk = 0; start < frames; start += chunkFrames, ++chunk) {
+        // A block that is not a multiple of 16 ends with a shorter chunk.
+        length = std::min(chunkFrames, frames - start);
+        if (chunkStart != nullptr) chunkStart(context);
+        weights[chunk] = ChunkWeights{dry, wet * level, amount};
+        if (start == 0) {
+            driveChunk(x, drivenValues, driven, length, [](std::uint32_t) {});
+            continue;
         }
-        // The last chunk's slot is chunkFrames long; its tail is shaped too.
-        const std::uint32_t lastStart = start - chunkFrames;
-        std::fill(v + lastStart + length, v + lastStart + chunkFrames, 0.0f);
-        shape.shapeChunk(v + lastStart, shaped + lastStart, length);
-        finishSpan(x, shaped, weights, output + spanStart, span);
+        const float* previousIn = drivenValues + start - chunkFrames;
+        float* previousOut = shaped + start - chunkFrames;
+        if (length == chunkFrames) {
+            driveChunk(x + start, drivenValues + start, driven + start, length,
+                       [&](std::uint32_t k) { shape.shapeFour(previousIn + k, previousOut + k); });
+        } else {
+            // A short last chunk has fewer than four groups of four frames to
+            // carry the previous chunk's sixteen lookups.
+            driveChunk(x + start, drivenValues + start, driven + start, length, [](std::uint32_t) {});
+            shape.shapeChunk(previousIn, previousOut, chunkFrames);
+        }
     }
+    // The last chunk's lookups have no next chunk to run beside. Its slot is 16
+    // values wide whatever its length; zeros in the unused tail keep the
+    // four-at-a-time lookup on finite values.
+    const std::uint32_t lastStart = start - chunkFrames;
+    std::fill(drivenValues + lastStart + length, drivenValues + lastStart + chunkFrames, 0.0f);
+    shape.shapeChunk(drivenValues + lastStart, shaped + lastStart, length);
+
+    finishSpan(x, shaped, weights, output, frames);
 }
 
 namespace {
 
-struct OnePoles {
-    float rolloff, bandUpper, bandLower, dc;  // coefficients
+struct OnePoleCoefficients {
+    float rolloff, bandUpper, bandLower, dc;
 };
 
-// After the post filters, one frame: the roll-off low-pass a, the band term d
-// between two further low-passes, the output sum and the DC blocker, whose
-// low-pass is clamped to [-1, 1] (larger offsets pass through beyond
-// magnitude 1; the operand order keeps a NaN as it is).
+struct OnePoleStates {
+    float rolloff, bandUpper, bandLower, dc;
+};
+
+// Stages 6 to 8 for one frame, w being the post filters' output.
 inline __attribute__((always_inline)) float finishFrame(float w, float x, const DistortionPedal::ChunkWeights& weight,
-                                                        const OnePoles& c, float& a, float& b, float& e, float& s) {
-    a = w + c.rolloff * (a - w);
-    b = a + c.bandUpper * (b - a);
-    const float d = c.bandLower * (e - b);
-    e = b + d;
-    const float y = weight.dry * x + weight.wetLevel * (a - weight.amount * d);
-    const float t = y + c.dc * (s - y);
+                                                        const OnePoleCoefficients& c, OnePoleStates& state) {
+    state.rolloff = w + c.rolloff * (state.rolloff - w);
+    state.bandUpper = state.rolloff + c.bandUpper * (state.bandUpper - state.rolloff);
+    const float d = c.bandLower * (state.bandLower - state.bandUpper);
+    state.bandLower = state.bandUpper + d;
+    const float y = weight.dry * x + weight.wetLevel * (state.rolloff - weight.amount * d);
+    // The clamp is written so that it compiles to min and max; in this operand
+    // order a NaN passes through as it does through the plain clamp.
+    const float t = y + c.dc * (state.dc - y);
     const float belowOne = 1.0f < t ? 1.0f : t;
-    s = -1.0f > belowOne ? -1.0f : belowOne;
-    return y - s;
+    state.dc = -1.0f > belowOne ? -1.0f : belowOne;
+    return y - state.dc;
 }
 
 #if defined(__SSE2__)
-// The three post filters in series as one wavefront: lane j runs filter j + 2
-// one frame behind lane j - 1, so one vector step advances all three, each
-// value through exactly the operations of PeakFilter::process. Lane 0 takes
-// `in`, lanes 1 and 2 what lanes 0 and 1 gave last; the result is the third
-// filter's output for the frame fed two steps before.
-struct Wavefront {
-    __m128 b0, a1, b2, a2;
+// The three post filters in series as one wavefront: lane j of a vector runs
+// filter j + 2, one frame behind lane j - 1, so one vector step advances all
+// three, each lane through exactly the operations of PeakFilter::process.
+// Run one after another, the three recurrences would each wait on their own
+// previous frame; side by side they wait once.
+struct PostFilters {
+    __m128 b0, a1, b2, a2;  // lane 3 unused
 };
 
-inline __attribute__((always_inline)) float wavefrontStep(const Wavefront& c, float in, __m128& s1, __m128& s2,
-                                                          __m128& pending) {
-    const __m128 x = _mm_move_ss(_mm_shuffle_ps(pending, pending, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(in));
-    const __m128 y = _mm_add_ps(s1, _mm_mul_ps(c.b0, x));
-    s1 = _mm_add_ps(s2, _mm_mul_ps(c.a1, _mm_sub_ps(x, y)));
-    s2 = _mm_sub_ps(_mm_mul_ps(c.b2, x), _mm_mul_ps(c.a2, y));
-    pending = y;
+struct PostFilterStates {
+    __m128 s1, s2;
+    __m128 previousOutputs;  // what each lane gave at the last step
+};
+
+// One step: lane 0 takes `in`, lanes 1 and 2 what lanes 0 and 1 gave at the
+// step before. Returns lane 2's output: filter 4's output for the frame that
+// entered lane 0 two steps earlier.
+inline __attribute__((always_inline)) float postFilterStep(const PostFilters& c, float in, PostFilterStates& state) {
+    const __m128 shifted = _mm_shuffle_ps(state.previousOutputs, state.previousOutputs, _MM_SHUFFLE(2, 1, 0, 0));
+    const __m128 x = _mm_move_ss(shifted, _mm_set_ss(in));
+    const __m128 y = _mm_add_ps(state.s1, _mm_mul_ps(c.b0, x));
+    state.s1 = _mm_add_ps(state.s2, _mm_mul_ps(c.a1, _mm_sub_ps(x, y)));
+    state.s2 = _mm_sub_ps(_mm_mul_ps(c.b2, x), _mm_mul_ps(c.a2, y));
+    state.previousOutputs = y;
     return _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2)));
 }
 
-// The same step where the wavefront fills or empties: only the lanes in
-// [lowest, highest] have a frame, and only they advance.
-float wavefrontEdgeStep(const Wavefront& c, float in, __m128& s1, __m128& s2, __m128& pending, int lowest,
-                        int highest) {
-    __m128 next1 = s1, next2 = s2;
-    const float w = wavefrontStep(c, in, next1, next2, pending);
-    const __m128 moving =
-        _mm_castsi128_ps(_mm_setr_epi32(lowest <= 0 && highest >= 0 ? -1 : 0, lowest <= 1 && highest >= 1 ? -1 : 0,
-                                        lowest <= 2 && highest >= 2 ? -1 : 0, 0));
-    s1 = _mm_or_ps(_mm_and_ps(moving, next1), _mm_andnot_ps(moving, s1));
-    s2 = _mm_or_ps(_mm_and_ps(moving, next2), _mm_andnot_ps(moving, s2));
+// A step while the wavefront fills or drains: only the lanes from `lowest` to
+// `highest` hold a frame, so only their states may advance.
+inline float postFilterEdgeStep(const PostFilters& c, float in, PostFilterStates& state, int lowest, int highest) {
+    const PostFilterStates before = state;
+    const float w = postFilterStep(c, in, state);
+    auto holds = [&](int lane) { return lowest <= lane && lane <= highest ? -1 : 0; };
+    const __m128 moving = _mm_castsi128_ps(_mm_setr_epi32(holds(0), holds(1), holds(2), 0));
+    state.s1 = _mm_or_ps(_mm_and_ps(moving, state.s1), _mm_andnot_ps(moving, before.s1));
+    state.s2 = _mm_or_ps(_mm_and_ps(moving, state.s2), _mm_andnot_ps(moving, before.s2));
     return w;
 }
 #endif
 
 }  // namespace
 
-// Post filters, the one-pole stages, the output sum and the DC blocker.
+// Stages 5 to 8 over a span. The post filters change only in the scan, so one
+// span runs with one set of coefficients; the weights change per chunk.
 void DistortionPedal::finishSpan(const float* x, const float* shaped, const ChunkWeights* weights, float* output,
                                  std::uint32_t frames) {
-    const OnePoles c{rolloffCoeff, bandUpperCoeff, bandLowerCoeff, dcCoeff};
-    float a = rolloffState, b = bandUpperState, e = bandLowerState, s = dcState;
+    const OnePoleCoefficients coefficients{rolloffCoeff, bandUpperCoeff, bandLowerCoeff, dcCoeff};
+    OnePoleStates onePoles{rolloffState, bandUpperState, bandLowerState, dcState};
     const int last = static_cast<int>(frames) - 1;
+    constexpr int framesPerChunk = static_cast<int>(chunkFrames);
 #if defined(__SSE2__)
-    // States in locals, never behind a pointer, so that they stay in registers.
-    const Wavefront post{
+    const PostFilters post{
         _mm_setr_ps(filter2.b0, filter3.b0, filter4.b0, 0.0f), _mm_setr_ps(filter2.a1, filter3.a1, filter4.a1, 0.0f),
         _mm_setr_ps(filter2.b2, filter3.b2, filter4.b2, 0.0f), _mm_setr_ps(filter2.a2, filter3.a2, filter4.a2, 0.0f)};
-    __m128 s1 = _mm_setr_ps(filter2.s1, filter3.s1, filter4.s1, 0.0f);
-    __m128 s2 = _mm_setr_ps(filter2.s2, filter3.s2, filter4.s2, 0.0f);
-    __m128 pending = _mm_setzero_ps();
-    // Lane j works on frame k - j.
-    auto edge = [&](int k) {
-        const float w = wavefrontEdgeStep(post, k <= last ? shaped[k] : 0.0f, s1, s2, pending, std::max(0, k - last),
-                                          std::min(2, k));
-        if (k >= 2) output[k - 2] = finishFrame(w, x[k - 2], weights[(k - 2) / chunkFrames], c, a, b, e, s);
+    PostFilterStates postStates{_mm_setr_ps(filter2.s1, filter3.s1, filter4.s1, 0.0f),
+                                _mm_setr_ps(filter2.s2, filter3.s2, filter4.s2, 0.0f), _mm_setzero_ps()};
+
+    // Step k feeds frame k to lane 0 while lane j works on frame k - j, and
+    // finishes frame k - 2: frames + 2 steps in all. Only in steps 2 to `last`
+    // does every lane hold a frame; fewer than three frames have none such.
+    const int steps = last + 3;
+    auto edgeStep = [&](int k) {
+        const float w =
+            postFilterEdgeStep(post, k <= last ? shaped[k] : 0.0f, postStates, std::max(0, k - last), std::min(2, k));
+        if (k >= 2) output[k - 2] = finishFrame(w, x[k - 2], weights[(k - 2) / framesPerChunk], coefficients, onePoles);
     };
     int k = 0;
-    for (; k < 2 || (k > last && k <= last + 2); ++k) edge(k);
+    for (; k < std::min(2, steps); ++k) edgeStep(k);  // filling
     {
-        __m128 r1 = s1, r2 = s2, rp = pending;
-        float ra = a, rb = b, re = e, rs = s;
+        // Copies for the long loop: the edge lambda holds the originals by
+        // reference, which would keep them in memory rather than registers.
+        PostFilterStates runningPost = postStates;
+        OnePoleStates running = onePoles;
         for (; k <= last; ++k) {
-            const float w = wavefrontStep(post, shaped[k], r1, r2, rp);
-            output[k - 2] = finishFrame(w, x[k - 2], weights[(k - 2) / chunkFrames], c, ra, rb, re, rs);
+            const float w = postFilterStep(post, shaped[k], runningPost);
+            output[k - 2] = finishFrame(w, x[k - 2], weights[(k - 2) / framesPerChunk], coefficients, running);
         }
-        s1 = r1, s2 = r2, pending = rp;
-        a = ra, b = rb, e = re, s = rs;
+        postStates = runningPost;
+        onePoles = running;
     }
-    for (; k <= last + 2; ++k) edge(k);
+    for (; k < steps; ++k) edgeStep(k);  // draining
 
-    alignas(16) float one[4], two[4];
-    _mm_store_ps(one, s1);
-    _mm_store_ps(two, s2);
-    filter2.s1 = one[0], filter3.s1 = one[1], filter4.s1 = one[2];
-    filter2.s2 = two[0], filter3.s2 = two[1], filter4.s2 = two[2];
+    alignas(16) float s1[4], s2[4];
+    _mm_store_ps(s1, postStates.s1);
+    _mm_store_ps(s2, postStates.s2);
+    filter2.s1 = s1[0], filter3.s1 = s1[1], filter4.s1 = s1[2];
+    filter2.s2 = s2[0], filter3.s2 = s2[1], filter4.s2 = s2[2];
 #else
-    // Without vectors: the three post filters one after another per frame.
+    // Without vectors: the three post filters one after another, per frame.
     for (int k = 0; k <= last; ++k) {
         const float w = filter4.process(filter3.process(filter2.process(shaped[k])));
-        output[k] = finishFrame(w, x[k], weights[k / chunkFrames], c, a, b, e, s);
+        output[k] = finishFrame(w, x[k], weights[k / framesPerChunk], coefficients, onePoles);
     }
 #endif
-    rolloffState = a;
-    bandUpperState = b;
-    bandLowerState = e;
+    rolloffState = onePoles.rolloff;
+    bandUpperState = onePoles.bandUpper;
+    bandLowerState = onePoles.bandLower;
     // A NaN (from a level or mix control that is not a number) must not stay
     // in the state for good: it counts as 0, keeping the state within [-1, 1].
-    dcState = s == s ? s : 0.0f;
+    dcState = onePoles.dc == onePoles.dc ? onePoles.dc : 0.0f;
 }

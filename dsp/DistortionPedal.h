@@ -3,8 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "curves/CurveTable.h"
-#include "curves/ShapingTable.h"
+#include "curves/CurveBank.h"
 #include "dsp/PeakFilter.h"
 
 // The processor of one instance. Every table is a fixed array inside the
@@ -42,10 +41,8 @@ public:
     float dcCoeff = 0.99869186f;
     float dcState = 0.0f;  // held within [-1, 1]
 
-    ShapingTable shaping;
-    CurveTable linearTable;
-    CurveTable bsplineTable;
-    CurveTable hermiteTable;
+    // The shaping table, then the linear, B-spline and Hermite curve tables.
+    CurveBank curves;
 
     // Filter k is 1 to 4. Each call stores one parameter and redesigns filter k.
     void setFilterFrequency(int k, float frequency);
@@ -67,11 +64,6 @@ public:
     void process(const float* input, float* output, float* driven, std::uint32_t frames,
                  ChunkStart chunkStart = nullptr, void* context = nullptr);
 
-    // One chunk of up to chunkFrames frames.
-    void processChunk(const float* input, float* output, float* driven, std::uint32_t frames) {
-        process(input, output, driven, frames);
-    }
-
     // The output-sum weights of one chunk, as the smoothers left them.
     struct ChunkWeights {
         float dry;
@@ -80,16 +72,18 @@ public:
     };
 
 private:
-    // The chain works on spans of up to spanFrames frames at a time.
+    // Stages after the shaper run over spans of up to this many frames.
     static constexpr std::uint32_t spanFrames = 256;
+    static constexpr std::uint32_t chunksPerSpan = spanFrames / chunkFrames;
+
+    void processSpan(const float* input, float* output, float* driven, std::uint32_t frames, ChunkStart chunkStart,
+                     void* context);
     template <class AfterFour>
-    void drive(const float* x, float* v, float* driven, std::uint32_t frames, AfterFour afterFour);
+    void driveChunk(const float* x, float* v, float* driven, std::uint32_t frames, AfterFour afterFour);
     void finishSpan(const float* x, const float* shaped, const ChunkWeights* weights, float* output,
                     std::uint32_t frames);
 
     PeakParams& filterParams(int k);
     PeakFilter& filter(int k);
     void redesign(int k);
-    CurveTable& tableFor(InterpolationKind kind);
-    const CurveTable& tableFor(InterpolationKind kind) const;
 };

@@ -1,10 +1,11 @@
 #include "dsp/PeakFilter.h"
 
 #include <cmath>
+#include <complex>
+
+#include "dsp/Numbers.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // The bilinear transform maps 0 and half the sample rate onto the unit circle:
 // a design at or beyond either end has a pole on or outside it. Near 0 the
@@ -37,7 +38,7 @@ float stableFrequency(float frequency, float sampleRate) {
 
 }  // namespace
 
-void PeakFilter::design(float frequency, float q, float gainDb, float sampleRate) {
+PeakCoefficients designPeak(float frequency, float q, float gainDb, float sampleRate) {
     gainDb = boundedGain(gainDb);
     const float magnitude = std::pow(10.0f, static_cast<float>(static_cast<double>(std::fabs(gainDb)) * 0.05));
     const float ratioToRate = stableFrequency(frequency, sampleRate) / sampleRate;
@@ -63,15 +64,23 @@ void PeakFilter::design(float frequency, float q, float gainDb, float sampleRate
 
     if (gainDb >= 0.0f) {
         const float n = 1.0f / p1;
-        b0 = n * pv;
-        a1 = n * d;
-        b2 = n * mv;
-        a2 = n * m1;
-    } else {
-        const float n = 1.0f / pv;
-        b0 = n * p1;
-        a1 = n * d;
-        b2 = n * m1;
-        a2 = n * mv;
+        return PeakCoefficients{n * pv, n * d, n * mv, n * m1};
     }
+    const float n = 1.0f / pv;
+    return PeakCoefficients{n * p1, n * d, n * m1, n * mv};
+}
+
+double peakMagnitude(const PeakCoefficients& c, double frequency, double sampleRate) {
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * pi * frequency / sampleRate);
+    const auto b0 = static_cast<double>(c.b0), a1 = static_cast<double>(c.a1);
+    const auto b2 = static_cast<double>(c.b2), a2 = static_cast<double>(c.a2);
+    return std::abs((b0 + a1 * z1 + b2 * z1 * z1) / (1.0 + a1 * z1 + a2 * z1 * z1));
+}
+
+void PeakFilter::design(float frequency, float q, float gainDb, float sampleRate) {
+    const PeakCoefficients c = designPeak(frequency, q, gainDb, sampleRate);
+    b0 = c.b0;
+    a1 = c.a1;
+    b2 = c.b2;
+    a2 = c.a2;
 }

@@ -7,8 +7,24 @@ struct PeakParams {
     float gainDb;
 };
 
-// Second-order peaking (bell) section in transposed direct form II.
-// b1 always equals a1 for this design, so one word holds both.
+// H(z) = (b0 + a1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2): this design makes
+// b1 equal a1, so one word holds both.
+struct PeakCoefficients {
+    float b0;
+    float a1;
+    float b2;
+    float a2;
+};
+
+// The peaking (bell) design from frequency, Q and gain at a sample rate. Any
+// input gives finite coefficients and poles inside the unit circle.
+PeakCoefficients designPeak(float frequency, float q, float gainDb, float sampleRate);
+
+// |H| at `frequency`, in double precision: what a response drawing or a check
+// of the design reads.
+double peakMagnitude(const PeakCoefficients& coefficients, double frequency, double sampleRate);
+
+// Second-order peaking section in transposed direct form II.
 struct PeakFilter {
     // A section nobody has designed yet: numerator equals denominator, unity gain.
     float b0 = 1.0f;
@@ -20,6 +36,8 @@ struct PeakFilter {
 
     // Replaces the coefficients; the states carry on.
     void design(float frequency, float q, float gainDb, float sampleRate);
+
+    PeakCoefficients coefficients() const { return PeakCoefficients{b0, a1, b2, a2}; }
 
     float process(float x) {
         const float y = s1 + b0 * x;

@@ -13,7 +13,24 @@ struct SmoothedControl {
     float step;
 
     // True when current moved; it never passes the target.
-    bool tick();
+    bool tick() {
+        if (++counter < period) return false;
+        counter = 0;
+        if (current == target) return false;
+        if (current < target) {
+            const float next = current + step;
+            current = next < target ? next : target;
+        } else {
+            const float next = current - step;
+            current = next > target ? next : target;
+        }
+        return true;
+    }
+
+    // A change only sets the target; the next tick moves toward it.
+    void retarget(float value) {
+        if (value != target) target = value;
+    }
 };
 
 // A control port applied at once when its value differs from the last seen.
@@ -22,7 +39,12 @@ struct WatchedControl {
     float last;
 
     // Reads the port once; true (and remembers it) when it differs from last.
-    bool changed(float& value);
+    bool changed(float& value) {
+        value = *port;
+        if (value == last) return false;
+        last = value;
+        return true;
+    }
 };
 
 constexpr SmoothedControl smoothedControl(float target, float current, float step) {
@@ -31,17 +53,6 @@ constexpr SmoothedControl smoothedControl(float target, float current, float ste
 
 // A NaN never compares equal, so the first scan sees every port as changed.
 WatchedControl unsetWatchedControl();
-
-// 10^(dB/20) with the exponent formed in single precision and the power in double.
-float decibelsToFactor(float decibels);
-
-struct MixWeights {
-    float dry;
-    float wet;
-};
-
-// Equal-power weights: -100 the input only, 0 both at 0.7071, 100 processed only.
-MixWeights mixWeights(float mix);
 
 // The curve port's float as an index that always names a built-in curve.
 std::uint64_t curveIndexFromPort(float value);

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "log/Log.h"
 #include "plugin/FloatMode.h"
-#include "plugin/Log.h"
 #include "plugin/PedalInstance.h"
-#include "plugin/Ports.h"
+#include "ports/Ports.h"
 
 #ifndef MIRVANE_PLUGIN_URI
 #error "MIRVANE_PLUGIN_URI must name the plug-in"

@@ -1,100 +1,153 @@
 #include "plugin/PedalInstance.h"
 
-#include "plugin/Ports.h"
+#include <cstddef>
+#include <utility>
 
-void PedalInstance::initControls() {
-    gainControl = smoothedControl(0.0f, 0.0f, 1.0f / 15.0f);
-    filter1GainControl = smoothedControl(15.0f, 14.9985f, 0.16f);
-    levelControl = smoothedControl(0.0f, 0.0f, 0.16f);
-    mixControl = smoothedControl(100.0f, 99.99f, 2.0f / 9.0f);
-    amountControl = smoothedControl(0.0f, 0.0f, 1.0f / 9.0f);
-    for (WatchedControl* control :
-         {&filter1FrequencyControl, &filter1QControl, &biasControl, &curveControl, &filter2GainControl,
-          &filter2FrequencyControl, &filter2QControl, &filter3GainControl, &filter3FrequencyControl, &filter3QControl,
-          &filter4GainControl, &filter4FrequencyControl, &filter4QControl}) {
-        *control = unsetWatchedControl();
-    }
-}
-
-bool PedalInstance::connect(std::uint32_t index, void* data) {
-    const auto control = static_cast<const float*>(data);
-    switch (static_cast<Port>(index)) {
-        case Port::in: audioIn = static_cast<const float*>(data); break;
-        case Port::out: audioOut = static_cast<float*>(data); break;
-        case Port::driven: drivenOut = static_cast<float*>(data); break;
-        case Port::drive: gainControl.port = control; break;
-        case Port::pre_gain: filter1GainControl.port = control; break;
-        case Port::pre_freq: filter1FrequencyControl.port = control; break;
-        case Port::pre_q: filter1QControl.port = control; break;
-        case Port::level: levelControl.port = control; break;
-        case Port::bias: biasControl.port = control; break;
-        case Port::mix: mixControl.port = control; break;
-        case Port::band: amountControl.port = control; break;
-        case Port::curve: curveControl.port = control; break;
-        case Port::post1_gain: filter2GainControl.port = control; break;
-        case Port::post1_freq: filter2FrequencyControl.port = control; break;
-        case Port::post1_q: filter2QControl.port = control; break;
-        case Port::post2_gain: filter3GainControl.port = control; break;
-        case Port::post2_freq: filter3FrequencyControl.port = control; break;
-        case Port::post2_q: filter3QControl.port = control; break;
-        case Port::post3_gain: filter4GainControl.port = control; break;
-        case Port::post3_freq: filter4FrequencyControl.port = control; break;
-        case Port::post3_q: filter4QControl.port = control; break;
-        default: return false;
-    }
-    return true;
-}
+#include "dsp/Gains.h"
+#include "ports/Ports.h"
 
 namespace {
 
-// A smoothed port's change only sets the target; the next tick moves toward it.
-void retarget(SmoothedControl& control, float value) {
-    if (value != control.target) control.target = value;
+// Each control port's slot in the record, in port order: a SmoothedControl
+// for a smoothed port, a WatchedControl for any other.
+struct Slot {
+    SmoothedControl PedalInstance::*smoothed;
+    WatchedControl PedalInstance::*watched;
+};
+
+constexpr Slot slots[controlPortCount] = {
+    {&PedalInstance::gainControl, nullptr},
+    {&PedalInstance::filter1GainControl, nullptr},
+    {nullptr, &PedalInstance::filter1FrequencyControl},
+    {nullptr, &PedalInstance::filter1QControl},
+    {&PedalInstance::levelControl, nullptr},
+    {nullptr, &PedalInstance::biasControl},
+    {&PedalInstance::mixControl, nullptr},
+    {&PedalInstance::amountControl, nullptr},
+    {nullptr, &PedalInstance::curveControl},
+    {nullptr, &PedalInstance::filter2GainControl},
+    {nullptr, &PedalInstance::filter2FrequencyControl},
+    {nullptr, &PedalInstance::filter2QControl},
+    {nullptr, &PedalInstance::filter3GainControl},
+    {nullptr, &PedalInstance::filter3FrequencyControl},
+    {nullptr, &PedalInstance::filter3QControl},
+    {nullptr, &PedalInstance::filter4GainControl},
+    {nullptr, &PedalInstance::filter4FrequencyControl},
+    {nullptr, &PedalInstance::filter4QControl},
+};
+
+constexpr bool slotsMatchTheTable() {
+    for (std::size_t row = 0; row < controlPortCount; ++row) {
+        const bool smoothed = slots[row].smoothed != nullptr;
+        if (smoothed == (slots[row].watched != nullptr) || smoothed != controlPorts[row].smoothed()) return false;
+    }
+    return true;
+}
+static_assert(slotsMatchTheTable(), "one slot per control port, of the kind the table gives");
+
+using Rows = std::make_index_sequence<controlPortCount>;
+
+// A watched port's new value, applied at once.
+inline void applyNow(DistortionPedal& pedal, const ControlPort& control, float value) {
+    switch (control.role) {
+        case ControlRole::filterFrequency: pedal.setFilterFrequency(control.filter, value); break;
+        case ControlRole::filterQ: pedal.setFilterQ(control.filter, value); break;
+        case ControlRole::filterGain: pedal.setFilterGain(control.filter, value); break;
+        case ControlRole::bias: pedal.bias = value; break;
+        case ControlRole::curve:
+            // Compared as a float: 3.0 to 3.5 reloads curve 3.
+            pedal.curveIndex = curveIndexFromPort(value);
+            pedal.reset();
+            break;
+        default: break;
+    }
+}
+
+// A smoother's new current value, applied when a tick moved it.
+inline void applyStep(DistortionPedal& pedal, const ControlPort& control, float x) {
+    switch (control.role) {
+        case ControlRole::driveGain: pedal.gain = decibelsToFactor(x); break;
+        case ControlRole::filterGain: pedal.setFilterGain(control.filter, x); break;
+        case ControlRole::outputLevel: pedal.level = decibelsToFactor(x); break;
+        case ControlRole::mix: {
+            pedal.mix = x;
+            const MixWeights weights = mixWeights(x);
+            pedal.dry = weights.dry;
+            pedal.wet = weights.wet;
+            break;
+        }
+        case ControlRole::bandAmount: pedal.amount = x; break;
+        default: break;
+    }
+}
+
+// One row of the scan; the rows are unrolled at compile time, in port order,
+// so each port costs one comparison when nothing changed.
+template <std::size_t Row>
+inline void scanRow(PedalInstance& instance) {
+    constexpr const ControlPort& control = controlPorts[Row];
+    if constexpr (control.smoothed()) {
+        SmoothedControl& smoother = instance.*slots[Row].smoothed;
+        smoother.retarget(portToProcessor(control.role, *smoother.port));
+    } else {
+        float value;
+        if ((instance.*slots[Row].watched).changed(value)) applyNow(*instance.processor, control, value);
+    }
+}
+
+template <std::size_t Row>
+inline void tickRow(PedalInstance& instance) {
+    constexpr const ControlPort& control = controlPorts[Row];
+    if constexpr (control.smoothed()) {
+        SmoothedControl& smoother = instance.*slots[Row].smoothed;
+        if (smoother.tick()) applyStep(*instance.processor, control, smoother.current);
+    }
+}
+
+template <std::size_t... Row>
+inline void scanAll(PedalInstance& instance, std::index_sequence<Row...>) {
+    (scanRow<Row>(instance), ...);
+}
+
+template <std::size_t... Row>
+inline void tickAll(PedalInstance& instance, std::index_sequence<Row...>) {
+    (tickRow<Row>(instance), ...);
 }
 
 }  // namespace
 
-void PedalInstance::scanControls() {
-    DistortionPedal& pedal = *processor;
-    float value;
-
-    retarget(gainControl, *gainControl.port);
-    retarget(filter1GainControl, *filter1GainControl.port);
-    if (filter1FrequencyControl.changed(value)) pedal.setFilterFrequency(1, value);
-    if (filter1QControl.changed(value)) pedal.setFilterQ(1, value);
-    retarget(levelControl, *levelControl.port - 36.0f);
-    if (biasControl.changed(value)) pedal.bias = value;
-    retarget(mixControl, *mixControl.port);
-    retarget(amountControl, *amountControl.port * 0.02f);
-    // Compared as a float: 3.0 to 3.5 reloads curve 3.
-    if (curveControl.changed(value)) {
-        pedal.curveIndex = curveIndexFromPort(value);
-        pedal.reset();
+void PedalInstance::initControls() {
+    for (std::size_t row = 0; row < controlPortCount; ++row) {
+        const ControlPort& control = controlPorts[row];
+        if (control.smoothed()) {
+            this->*slots[row].smoothed =
+                smoothedControl(control.smoothing.startTarget, control.smoothing.startCurrent, control.smoothing.step);
+        } else {
+            this->*slots[row].watched = unsetWatchedControl();
+        }
     }
-    if (filter2GainControl.changed(value)) pedal.setFilterGain(2, value);
-    if (filter2FrequencyControl.changed(value)) pedal.setFilterFrequency(2, value);
-    if (filter2QControl.changed(value)) pedal.setFilterQ(2, value);
-    if (filter3GainControl.changed(value)) pedal.setFilterGain(3, value);
-    if (filter3FrequencyControl.changed(value)) pedal.setFilterFrequency(3, value);
-    if (filter3QControl.changed(value)) pedal.setFilterQ(3, value);
-    if (filter4GainControl.changed(value)) pedal.setFilterGain(4, value);
-    if (filter4FrequencyControl.changed(value)) pedal.setFilterFrequency(4, value);
-    if (filter4QControl.changed(value)) pedal.setFilterQ(4, value);
 }
 
-void PedalInstance::tickSmoothers() {
-    DistortionPedal& pedal = *processor;
-    if (gainControl.tick()) pedal.gain = decibelsToFactor(gainControl.current);
-    if (filter1GainControl.tick()) pedal.setFilterGain(1, filter1GainControl.current);
-    if (levelControl.tick()) pedal.level = decibelsToFactor(levelControl.current);
-    if (mixControl.tick()) {
-        pedal.mix = mixControl.current;
-        const MixWeights weights = mixWeights(mixControl.current);
-        pedal.dry = weights.dry;
-        pedal.wet = weights.wet;
+void PedalInstance::connect(std::uint32_t index, void* data) {
+    switch (static_cast<Port>(index)) {
+        case Port::in: audioIn = static_cast<const float*>(data); return;
+        case Port::out: audioOut = static_cast<float*>(data); return;
+        case Port::driven: drivenOut = static_cast<float*>(data); return;
+        default: break;
     }
-    if (amountControl.tick()) pedal.amount = amountControl.current;
+    if (index >= portCount) return;
+    const Slot& slot = slots[index - firstControlPort];
+    const auto* value = static_cast<const float*>(data);
+    if (slot.smoothed != nullptr) {
+        (this->*slot.smoothed).port = value;
+    } else {
+        (this->*slot.watched).port = value;
+    }
 }
+
+void PedalInstance::scanControls() { scanAll(*this, Rows{}); }
+
+void PedalInstance::tickSmoothers() { tickAll(*this, Rows{}); }
 
 void PedalInstance::process(std::uint32_t frames) {
     scanControls();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
+
 #include "dsp/DistortionPedal.h"
 #include "plugin/Controls.h"
 
 // The record behind the plug-in handle: plain data, taken with malloc and
-// filled field by field. Control slots in port order.
+// filled field by field. Control slots in port order; the table in
+// ports/Ports.h says which ports are smoothed and how.
 struct PedalInstance {
     DistortionPedal* processor;
     double sampleRate;
@@ -33,8 +36,8 @@ struct PedalInstance {
     // Creation values of every control slot; ports stay unconnected.
     void initControls();
 
-    // The port for index, or false for an index past the last port.
-    bool connect(std::uint32_t index, void* data);
+    // Stores the buffer of port `index`; an index past the last port changes nothing.
+    void connect(std::uint32_t index, void* data);
 
     // Applies every immediate control that changed and retargets the smoothers.
     void scanControls();

@@ -1,12 +1,11 @@
 // Draws the 26 built-in transfer curves as a grid of small plots, in SVG.
-// Every value comes from the plug-in's own curve code: a processor loads each
-// curve with reset and the plots show the shaping table's per-sample lookup.
+// Every value comes from the plug-in's own curve code: a curve bank selects
+// each curve and the plots show the shaping table's per-sample lookup.
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "curves/CurvePresets.h"
-#include "dsp/DistortionPedal.h"
+#include "curves/CurveBank.h"
 
 namespace {
 
@@ -24,10 +23,9 @@ struct Cell {
     double y(float output) const { return top + (outputSpan - output) / (2 * outputSpan) * height; }
 };
 
-void drawCurve(std::FILE* out, std::size_t index, DistortionPedal& pedal) {
+void drawCurve(std::FILE* out, std::size_t index, CurveBank& bank) {
     const CurvePreset& preset = curvePresets[index];
-    pedal.curveIndex = index;
-    pedal.reset();
+    bank.select(index);
 
     const double originX = static_cast<double>(index % columns) * cellWidth;
     const double originY = static_cast<double>(index / columns) * cellHeight;
@@ -51,7 +49,7 @@ void drawCurve(std::FILE* out, std::size_t index, DistortionPedal& pedal) {
         const float input = -inputSpan + 2 * inputSpan * static_cast<float>(k) / (samples - 1);
         char point[48];
         std::snprintf(point, sizeof point, "%c%.2f,%.2f", k == 0 ? 'M' : 'L', plot.x(input),
-                      plot.y(pedal.shaping.lookup(input)));
+                      plot.y(bank.shaping.lookup(input)));
         path += point;
     }
     std::fprintf(out, "<path d='%s' class='curve'/>\n", path.c_str());
@@ -91,8 +89,8 @@ int main(int argc, char** argv) {
                  ".point{fill:#2c3e50}\n"
                  "</style>\n<rect width='100%%' height='100%%' fill='white'/>\n",
                  columns * cellWidth, rows * cellHeight, columns * cellWidth, rows * cellHeight);
-    auto pedal = std::make_unique<DistortionPedal>();
-    for (std::size_t index = 0; index < curvePresetCount; ++index) drawCurve(out, index, *pedal);
+    auto bank = std::make_unique<CurveBank>();
+    for (std::size_t index = 0; index < curvePresetCount; ++index) drawCurve(out, index, *bank);
     std::fprintf(out, "</svg>\n");
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -7,20 +7,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "Noise.h"
 #include "Wav.h"
+#include "dsp/Numbers.h"
 
 namespace {
 
 constexpr double rate = 48000.0;
-constexpr double pi = 3.14159265358979323846;
 
-void pluck(std::vector<float>& out, std::size_t start, double frequency, double seconds, std::uint32_t& seed) {
+void pluck(std::vector<float>& out, std::size_t start, double frequency, double seconds, Noise& noise) {
     const auto period = static_cast<std::size_t>(rate / frequency);
     std::vector<double> line(period);
-    for (double& v : line) {
-        seed = seed * 1664525u + 1013904223u;
-        v = (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
-    }
+    for (double& v : line) v = noise.next();
     const auto frames = static_cast<std::size_t>(seconds * rate);
     if (out.size() < start + frames) out.resize(start + frames);
     for (std::size_t n = 0; n < frames; ++n) {
@@ -46,16 +44,16 @@ int main(int argc, char** argv) {
             signal.samples[n] = static_cast<float>(0.25 * std::sin(2 * pi * frequency * static_cast<double>(n) / rate));
         return writeWav(argv[1], signal) ? 0 : 1;
     }
-    std::uint32_t seed = 2026;
+    Noise noise(2026);
     // E2 A2 D3 G3 B3 E4 as a riff, then a power chord.
     const double notes[] = {82.41, 110.0, 146.83, 110.0, 82.41, 98.0, 110.0, 146.83};
     double at = 0.0;
     for (const double note : notes) {
-        pluck(signal.samples, static_cast<std::size_t>(at * rate), note, 1.2, seed);
+        pluck(signal.samples, static_cast<std::size_t>(at * rate), note, 1.2, noise);
         at += 0.3;
     }
     for (const double note : {82.41, 123.47, 164.81})
-        pluck(signal.samples, static_cast<std::size_t>(at * rate), note, 2.0, seed);
+        pluck(signal.samples, static_cast<std::size_t>(at * rate), note, 2.0, noise);
     at += 2.2;
 
     // A sine sweep from 40 Hz to 8 kHz over 4 seconds, at -12 dBFS.

@@ -8,10 +8,9 @@
 #include <string>
 
 #include "Wav.h"
+#include "dsp/Numbers.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // Amplitude of one frequency over a whole number of its periods, Hann-windowed.
 double amplitudeAt(const std::vector<float>& x, std::size_t start, std::size_t length, double frequency, double rate) {

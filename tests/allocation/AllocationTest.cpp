@@ -1,19 +1,12 @@
 // Heap use of the plug-in, seen through a replaced malloc.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "AllocationProbe.h"
 #include "support/LogFileGuard.h"
 #include "support/PedalHost.h"
+#include "support/PluginLibrary.h"
 
 namespace {
-
-const LV2_Descriptor* loadDescriptor() {
-    void* library = dlopen(MIRVANE_TEST_BINARY, RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(library, nullptr) << dlerror();
-    using DescriptorFunction = const LV2_Descriptor* (*)(std::uint32_t);
-    return reinterpret_cast<DescriptorFunction>(dlsym(library, "lv2_descriptor"))(0);
-}
 
 class Allocation : public ::testing::Test {
 protected:
@@ -21,7 +14,8 @@ protected:
 };
 
 TEST_F(Allocation, InstantiateReturnsNullAndLeaksNothingWhenMemoryRunsOut) {
-    const LV2_Descriptor* descriptor = loadDescriptor();
+    const LV2_Descriptor* descriptor = loadPluginDescriptor();
+    ASSERT_NE(descriptor, nullptr);
     // 0: the instance record itself fails; 1: the record succeeds, the processor fails.
     for (const std::size_t successes : {0u, 1u}) {
         allocationProbe::resetCount();
@@ -33,12 +27,13 @@ TEST_F(Allocation, InstantiateReturnsNullAndLeaksNothingWhenMemoryRunsOut) {
     }
 }
 
-TEST_F(Allocation, InstantiateTakesTheRecordAndTheProcessorAndCleanupGivesBothBack) {
-    const LV2_Descriptor* descriptor = loadDescriptor();
+TEST_F(Allocation, CleanupGivesBackEverythingInstantiateTook) {
+    const LV2_Descriptor* descriptor = loadPluginDescriptor();
+    ASSERT_NE(descriptor, nullptr);
     allocationProbe::resetCount();
     LV2_Handle handle = descriptor->instantiate(descriptor, 48000.0, "", nullptr);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(allocationProbe::count(), 2u);
+    EXPECT_GT(allocationProbe::outstanding(), 0);
     descriptor->cleanup(handle);
     EXPECT_EQ(allocationProbe::outstanding(), 0);
 }

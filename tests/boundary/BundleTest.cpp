@@ -1,5 +1,6 @@
 // What a host reads from the bundle: ports, ranges, the curve list.
 #include <gtest/gtest.h>
+#include <lv2/port-props/port-props.h>
 
 #include <string>
 
@@ -8,36 +9,13 @@
 
 namespace {
 
-struct ExpectedPort {
+struct AudioPort {
     Port index;
     const char* symbol;
-    bool audio;
     bool input;
 };
 
-constexpr ExpectedPort expectedPorts[] = {
-    {Port::in, "in", true, true},
-    {Port::out, "out", true, false},
-    {Port::driven, "driven", true, false},
-    {Port::drive, "drive", false, true},
-    {Port::pre_gain, "pre_gain", false, true},
-    {Port::pre_freq, "pre_freq", false, true},
-    {Port::pre_q, "pre_q", false, true},
-    {Port::level, "level", false, true},
-    {Port::bias, "bias", false, true},
-    {Port::mix, "mix", false, true},
-    {Port::band, "band", false, true},
-    {Port::curve, "curve", false, true},
-    {Port::post1_gain, "post1_gain", false, true},
-    {Port::post1_freq, "post1_freq", false, true},
-    {Port::post1_q, "post1_q", false, true},
-    {Port::post2_gain, "post2_gain", false, true},
-    {Port::post2_freq, "post2_freq", false, true},
-    {Port::post2_q, "post2_q", false, true},
-    {Port::post3_gain, "post3_gain", false, true},
-    {Port::post3_freq, "post3_freq", false, true},
-    {Port::post3_q, "post3_q", false, true},
-};
+constexpr AudioPort audioPorts[] = {{Port::in, "in", true}, {Port::out, "out", false}, {Port::driven, "driven", false}};
 
 class Bundle : public ::testing::Test {
 protected:
@@ -56,13 +34,36 @@ TEST_F(Bundle, DeclaresEveryPortWithItsIndexSymbolDirectionAndClass) {
     LilvNode* control = uri(LILV_URI_CONTROL_PORT);
     LilvNode* input = uri(LILV_URI_INPUT_PORT);
     LilvNode* output = uri(LILV_URI_OUTPUT_PORT);
-    for (const ExpectedPort& expected : expectedPorts) {
-        const auto index = static_cast<std::uint32_t>(expected.index);
+    auto check = [&](Port index, const char* symbol, bool isAudio, bool isInput) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, static_cast<std::uint32_t>(index));
+        ASSERT_NE(port, nullptr) << symbol;
+        EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), symbol);
+        EXPECT_TRUE(lilv_port_is_a(plugin, port, isAudio ? audio : control)) << symbol;
+        EXPECT_TRUE(lilv_port_is_a(plugin, port, isInput ? input : output)) << symbol;
+    };
+    for (const AudioPort& port : audioPorts) check(port.index, port.symbol, true, port.input);
+    for (const ControlPort& port : controlPorts) check(port.port, port.symbol, false, true);
+}
+
+// The port table that the instance record, the UI and the tests read states
+// what the plug-in description states.
+TEST_F(Bundle, DescriptionMatchesThePortTable) {
+    std::vector<float> minimum(portCount), maximum(portCount), standard(portCount);
+    lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), standard.data());
+    LilvNode* logarithmic = uri(LV2_PORT_PROPS__logarithmic);
+    LilvNode* integer = uri(LV2_CORE__integer);
+    for (const ControlPort& control : controlPorts) {
+        const auto index = static_cast<std::uint32_t>(control.port);
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
-        ASSERT_NE(port, nullptr);
-        EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), expected.symbol);
-        EXPECT_TRUE(lilv_port_is_a(plugin, port, expected.audio ? audio : control)) << expected.symbol;
-        EXPECT_TRUE(lilv_port_is_a(plugin, port, expected.input ? input : output)) << expected.symbol;
+        LilvNode* name = lilv_port_get_name(plugin, port);
+        EXPECT_STREQ(lilv_node_as_string(name), control.name);
+        lilv_node_free(name);
+        EXPECT_EQ(minimum[index], control.minimum) << control.symbol;
+        EXPECT_EQ(maximum[index], control.maximum) << control.symbol;
+        EXPECT_EQ(standard[index], control.defaultValue) << control.symbol;
+        EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic), control.taper == Taper::logarithmic)
+            << control.symbol;
+        EXPECT_EQ(lilv_port_has_property(plugin, port, integer), control.taper == Taper::stepped) << control.symbol;
     }
 }
 

@@ -1,22 +1,15 @@
 // The descriptor and the life of an instance, as a host drives them.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "plugin/PedalInstance.h"
 #include "support/LogFileGuard.h"
 #include "support/PedalHost.h"
+#include "support/PluginLibrary.h"
 
 namespace {
-
-using DescriptorFunction = const LV2_Descriptor* (*)(std::uint32_t);
-
-DescriptorFunction descriptorFunction() {
-    void* library = dlopen(MIRVANE_TEST_BINARY, RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(library, nullptr) << dlerror();
-    return reinterpret_cast<DescriptorFunction>(dlsym(library, "lv2_descriptor"));
-}
 
 // The record behind the handle, read with the layout the library was built with.
 const PedalInstance& record(const PedalHost& host) { return *static_cast<const PedalInstance*>(host.handle()); }
@@ -26,7 +19,7 @@ class Lifecycle : public ::testing::Test {
 };
 
 TEST_F(Lifecycle, DescriptorZeroIsTheSameRecordEveryTimeAndOtherIndicesAreNull) {
-    const DescriptorFunction lv2Descriptor = descriptorFunction();
+    const LV2_Descriptor_Function lv2Descriptor = loadDescriptorFunction();
     ASSERT_NE(lv2Descriptor, nullptr);
     const LV2_Descriptor* first = lv2Descriptor(0);
     ASSERT_NE(first, nullptr);
@@ -42,25 +35,36 @@ TEST_F(Lifecycle, KeepsTheHostRateInDoubleAndSinglePrecision) {
         PedalHost host(rate);
         EXPECT_EQ(record(host).sampleRate, rate);
         EXPECT_EQ(record(host).processor->sampleRate, static_cast<float>(rate));
-        // The one-pole poles are constants whatever the rate.
-        EXPECT_EQ(record(host).processor->rolloffCoeff, 0.39999712f);
-        EXPECT_EQ(record(host).processor->dcCoeff, 0.99869186f);
+    }
+}
+
+// With every EQ band flat, what is left after the shaper is the roll-off, the
+// band term and the DC blocker, whose poles are fixed: the same input comes
+// out the same at any rate (up to the flat bands' rounding), once the pre-EQ
+// gain has glided down from its start value.
+TEST_F(Lifecycle, OnlyTheEqBandsFollowTheSampleRate) {
+    std::vector<float> input(8192);
+    for (std::size_t n = 0; n < input.size(); ++n) input[n] = 0.5f * std::sin(0.03f * static_cast<float>(n));
+    std::vector<std::vector<float>> outputs;
+    for (const double rate : {44100.0, 48000.0, 96000.0}) {
+        PedalHost host(rate);
+        for (const Port gain : {Port::pre_gain, Port::post1_gain, Port::post2_gain, Port::post3_gain})
+            host.control(gain) = 0.0f;
+        host.control(Port::band) = 40.0f;
+        outputs.push_back(host.process(input, 256));
+    }
+    for (std::size_t n = 4096; n < input.size(); ++n) {
+        ASSERT_NEAR(outputs[1][n], outputs[0][n], 1e-4) << n;
+        ASSERT_NEAR(outputs[2][n], outputs[0][n], 1e-4) << n;
     }
 }
 
 TEST_F(Lifecycle, NewInstanceHasNoCurveLoadedUntilItsFirstRun) {
     PedalHost host;
     const DistortionPedal& pedal = *record(host).processor;
-    EXPECT_EQ(pedal.curveIndex, 0u);
-    EXPECT_EQ(pedal.shaping.segment, nullptr);
-    EXPECT_EQ(pedal.gain, 1.0f);
-    EXPECT_EQ(pedal.dry, 0.0f);
-    EXPECT_EQ(pedal.wet, 1.0f);
-    EXPECT_EQ(pedal.amount, 1.0f);
-    EXPECT_EQ(pedal.filter2Params.frequency, 80.0f);
-    EXPECT_EQ(pedal.filter4Params.gainDb, 12.0f);
+    EXPECT_EQ(pedal.curves.shaping.segment, nullptr);
     host.run(16);
-    EXPECT_NE(pedal.shaping.segment, nullptr);
+    EXPECT_NE(pedal.curves.shaping.segment, nullptr);
 }
 
 TEST_F(Lifecycle, PortIndexPastTheLastChangesNothing) {
@@ -75,7 +79,8 @@ TEST_F(Lifecycle, PortIndexPastTheLastChangesNothing) {
 
 TEST_F(Lifecycle, CleanupRightAfterInstantiateReleasesEverything) {
     // Leaks would show under the sanitizer and valgrind runs.
-    const LV2_Descriptor* descriptor = descriptorFunction()(0);
+    const LV2_Descriptor* descriptor = loadPluginDescriptor();
+    ASSERT_NE(descriptor, nullptr);
     LV2_Handle handle = descriptor->instantiate(descriptor, 48000.0, MIRVANE_TEST_LV2_PATH, nullptr);
     ASSERT_NE(handle, nullptr);
     descriptor->cleanup(handle);

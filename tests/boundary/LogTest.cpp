@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "plugin/Log.h"
+#include "log/Log.h"
 #include "support/LogFileGuard.h"
 #include "support/PedalHost.h"
 

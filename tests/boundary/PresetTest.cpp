@@ -55,8 +55,7 @@ TEST(Presets, EveryPresetSetsEveryControlAsWrittenAndPlays) {
     const LilvPlugin* plugin = LoadedBundle::get().plugin;
     LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
     LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass);
-    EXPECT_GE(lilv_nodes_size(presets), 8u);
-    EXPECT_LE(lilv_nodes_size(presets), 12u);
+    EXPECT_EQ(lilv_nodes_size(presets), 10u);
     std::vector<float> minimum(portCount), maximum(portCount);
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), nullptr);
 

@@ -9,6 +9,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include "dsp/Numbers.h"
+#include "plugin/PedalInstance.h"
 #include "support/LogFileGuard.h"
 #include "support/PedalHost.h"
 
@@ -18,8 +20,8 @@ std::vector<float> pluck(std::size_t frames) {
     std::vector<float> signal(frames);
     for (std::size_t n = 0; n < frames; ++n) {
         const double t = static_cast<double>(n) / 48000.0;
-        signal[n] = static_cast<float>(0.4 * std::exp(-3.0 * t) * std::sin(2 * M_PI * 110.0 * t) +
-                                       0.1 * std::sin(2 * M_PI * 1234.5 * t));
+        signal[n] = static_cast<float>(0.4 * std::exp(-3.0 * t) * std::sin(2 * pi * 110.0 * t) +
+                                       0.1 * std::sin(2 * pi * 1234.5 * t));
     }
     return signal;
 }
@@ -178,15 +180,26 @@ TEST_F(SignalPath, BlocksOfAnyLengthTouchNothingPastTheirEnd) {
 }
 
 #if defined(__x86_64__)
+// The host's audio thread did not load the library, so flush-to-zero is off
+// there unless run sets it: without it the decaying states of an impulse
+// turn subnormal (and some stay so for good).
 TEST_F(SignalPath, RunFlushesSubnormalsOnTheCallersThreadAndRestoresItsMode) {
     PedalHost host;
+    std::vector<float> impulse(48000 * 4, 0.0f);
+    impulse[0] = 1.0f;
     std::thread audio([&] {
         _mm_setcsr(_mm_getcsr() & ~0x8040u);
         const unsigned int before = _mm_getcsr();
-        host.run(256);
+        host.process(impulse, 256);
         EXPECT_EQ(_mm_getcsr(), before);
     });
     audio.join();
+    const DistortionPedal& pedal = *static_cast<const PedalInstance*>(host.handle())->processor;
+    const float states[] = {pedal.filter1.s1,   pedal.filter1.s2,     pedal.filter2.s1,     pedal.filter2.s2,
+                            pedal.filter3.s1,   pedal.filter3.s2,     pedal.filter4.s1,     pedal.filter4.s2,
+                            pedal.rolloffState, pedal.bandUpperState, pedal.bandLowerState, pedal.dcState};
+    for (const float state : states) EXPECT_NE(std::fpclassify(state), FP_SUBNORMAL) << state;
+    for (const float sample : host.output) EXPECT_NE(std::fpclassify(sample), FP_SUBNORMAL) << sample;
 }
 #endif
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "plugin/PedalInstance.h"
-#include "plugin/Ports.h"
+#include "ports/Ports.h"
 
 extern "C" const LV2_Descriptor* lv2_descriptor(std::uint32_t index);
 

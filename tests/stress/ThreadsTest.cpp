@@ -1,7 +1,6 @@
 // Many instances on many threads, while another thread keeps creating and
 // freeing instances (each instantiate writes the process-wide log level).
 // Every instance must compute exactly what the same instance computes alone.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,20 +8,14 @@
 
 #include "Workload.h"
 #include "support/LogFileGuard.h"
+#include "support/PluginLibrary.h"
 
 namespace {
-
-const LV2_Descriptor* loadDescriptor() {
-    void* library = dlopen(MIRVANE_TEST_BINARY, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
-    using DescriptorFunction = const LV2_Descriptor* (*)(std::uint32_t);
-    return reinterpret_cast<DescriptorFunction>(dlsym(library, "lv2_descriptor"))(0);
-}
 
 TEST(Threads, InstancesOnManyThreadsComputeWhatEachComputesAlone) {
     const LogFileGuard log;
     writeLogFile("0\n");
-    const LV2_Descriptor* descriptor = loadDescriptor();
+    const LV2_Descriptor* descriptor = loadPluginDescriptor();
     ASSERT_NE(descriptor, nullptr);
     constexpr int workers = 6;
     constexpr int blocks = 600;

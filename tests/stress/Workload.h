@@ -11,13 +11,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/InstanceRecord.h"
+#include "ports/Ports.h"
 
 inline std::vector<float> runWorkload(const LV2_Descriptor* descriptor, double sampleRate, int seed, int blocks) {
     LV2_Handle handle = descriptor->instantiate(descriptor, sampleRate, "", nullptr);
     if (handle == nullptr) return {};
-    float controls[portCount] = {0, 0, 0,  0,     15, 1200, 0.1f,   30, 0,    100,  0,
-                                 0, 0, 80, 0.25f, 0,  1500, 0.707f, 0,  3000, 0.15f};
+    std::array<float, portCount> controls = defaultPortValues();
     std::vector<float> in(512), out(512), driven(512), result;
     descriptor->connect_port(handle, 0, in.data());
     descriptor->connect_port(handle, 1, out.data());

@@ -1,26 +1,22 @@
 #pragma once
 
 // An instance record built the way instantiate builds it, outside any host,
-// with control values of its own: for unit tests and benchmarks of the scan,
-// the smoothers and the chain.
+// with every control at its default: for unit tests and benchmarks of the
+// scan, the smoothers and the chain.
 #include <array>
 #include <cstdint>
 #include <memory>
 
 #include "plugin/PedalInstance.h"
-#include "plugin/Ports.h"
-
-// The defaults of the bundle's control ports, by port index (audio ports 0).
-constexpr std::array<float, portCount> bundleDefaults = {0, 0, 0,  0,     15, 1200, 0.1f,   30, 0,    100,  0,
-                                                         0, 0, 80, 0.25f, 0,  1500, 0.707f, 0,  3000, 0.15f};
+#include "ports/Ports.h"
 
 struct InstanceRecord {
-    explicit InstanceRecord(double sampleRate = 48000.0) : controls(bundleDefaults) {
+    explicit InstanceRecord(double sampleRate = 48000.0) {
         instance.processor = processor.get();
         instance.sampleRate = sampleRate;
         processor->sampleRate = static_cast<float>(sampleRate);
         instance.initControls();
-        for (std::uint32_t port = 3; port < portCount; ++port) instance.connect(port, &controls[port]);
+        for (std::uint32_t port = firstControlPort; port < portCount; ++port) instance.connect(port, &controls[port]);
     }
     InstanceRecord(const InstanceRecord&) = delete;
     InstanceRecord& operator=(const InstanceRecord&) = delete;
@@ -34,5 +30,5 @@ struct InstanceRecord {
 
     std::unique_ptr<DistortionPedal> processor = std::make_unique<DistortionPedal>();
     PedalInstance instance{};
-    std::array<float, portCount> controls;
+    std::array<float, portCount> controls = defaultPortValues();
 };

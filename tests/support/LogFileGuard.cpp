@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "plugin/Log.h"
+#include "log/Log.h"
 
 void removeLogFile() { unlink(logFilePath); }
 

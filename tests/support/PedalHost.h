@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/Ports.h"
+#include "ports/Ports.h"
 
 // The plug-in as a host sees it: the built bundle loaded through lilv.
 struct LoadedBundle {

@@ -11,6 +11,7 @@
 
 #include "dsp/DistortionPedal.h"
 #include "support/LogFileGuard.h"
+#include "tools/Noise.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void referenceChunk(DistortionPedal& p, const float* input, float* output, float
     float v[16];
     for (std::uint32_t k = 0; k < frames; ++k) v[k] = p.bias + p.gain * p.filter1.process(input[k]);
     for (std::uint32_t k = 0; k < frames; ++k) driven[k] = v[k];
-    for (std::uint32_t k = 0; k < frames; ++k) v[k] = p.shaping.lookup(v[k]);
+    for (std::uint32_t k = 0; k < frames; ++k) v[k] = p.curves.shaping.lookup(v[k]);
     for (PeakFilter* f : {&p.filter2, &p.filter3, &p.filter4}) {
         for (std::uint32_t k = 0; k < frames; ++k) v[k] = f->process(v[k]);
     }
@@ -70,10 +71,9 @@ std::unique_ptr<DistortionPedal> makePedal(std::uint64_t curve) {
 
 std::vector<float> testSignal(std::size_t frames) {
     std::vector<float> signal(frames);
-    std::uint32_t seed = 5;
+    Noise source(5);
     for (std::size_t n = 0; n < frames; ++n) {
-        seed = seed * 1664525u + 1013904223u;
-        const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        const float noise = source.next();
         // Swells past the shaper's range now and then, so both table ends are used.
         signal[n] = (1.0f + 2.5f * std::sin(0.003f * static_cast<float>(n))) * noise;
     }
@@ -113,7 +113,7 @@ TEST_F(ChainReference, MatchesTheStageByStageChainBitForBit) {
 
 TEST_F(ChainReference, FourAtATimeLookupIsTheLookup) {
     const auto pedal = makePedal(11);
-    const ShapingTable::Lookup lookup = pedal->shaping.lookupParameters();
+    const ShapingTable::Lookup lookup = pedal->curves.shaping.lookupParameters();
     constexpr float infinity = std::numeric_limits<float>::infinity();
     std::vector<float> inputs = {-4.0f, -3.999f, -3.992f,   -3.98f,   3.98f,         3.984f, 3.99f, 3.996f,
                                  4.0f,  4.5f,    -infinity, infinity, std::nanf(""), 0.0f,   -0.0f, 1e-30f};

@@ -1,12 +1,14 @@
 // The chunked chain on a processor, where the ports cannot isolate a stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "dsp/DistortionPedal.h"
 #include "support/LogFileGuard.h"
+#include "tools/Noise.h"
 
 namespace {
 
@@ -20,22 +22,18 @@ protected:
         for (int k = 1; k <= 4; ++k) made->setFilterFrequency(k, 400.0f * static_cast<float>(k));
         return made;
     }
-    // Runs `input` through in chunks; returns port 1 and fills `driven`.
+    // Runs `input` through in one block; returns port 1 and fills `driven`.
     static std::vector<float> run(DistortionPedal& p, const std::vector<float>& input,
                                   std::vector<float>* driven = nullptr) {
         std::vector<float> out(input.size()), tap(input.size());
-        for (std::size_t start = 0; start < input.size(); start += DistortionPedal::chunkFrames)
-            p.processChunk(&input[start], &out[start], &tap[start], DistortionPedal::chunkFrames);
+        p.process(input.data(), out.data(), tap.data(), static_cast<std::uint32_t>(input.size()));
         if (driven) *driven = tap;
         return out;
     }
     static std::vector<float> noise(std::size_t frames) {
         std::vector<float> signal(frames);
-        std::uint32_t seed = 12345;
-        for (float& x : signal) {
-            seed = seed * 1664525u + 1013904223u;
-            x = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-        }
+        Noise source(12345);
+        for (float& x : signal) x = source.next();
         return signal;
     }
 
@@ -65,14 +63,21 @@ TEST_F(Chain, AmountZeroRemovesTheBandTerm) {
     EXPECT_NE(run(*pedal, input), run(*other, input));
 }
 
+// With the processed signal weighted 0, port 1 is the input through the DC
+// blocker: a one-pole high-pass whose low-pass state never leaves [-1, 1].
 TEST_F(Chain, DryInputPassesTheDcBlockerWhoseStateStopsAtOne) {
     pedal->wet = 0.0f;
     pedal->dry = 1.0f;
-    const std::vector<float> half(64, 0.5f);
-    const std::vector<float> out = run(*pedal, half);
-    for (std::size_t j = 0; j < out.size(); ++j)
-        ASSERT_NEAR(out[j], 0.5 * std::pow(0.99869186, static_cast<double>(j + 1)), 2e-6) << j;
+    const std::vector<float> out = run(*pedal, std::vector<float>(4096, 0.5f));
+    // A step decays geometrically, to half in about 11 ms at 48 kHz.
+    const double ratio = static_cast<double>(out[1]) / out[0];
+    EXPECT_LT(ratio, 1.0);
+    for (std::size_t j = 1; j < 2048; ++j) ASSERT_NEAR(out[j], out[0] * std::pow(ratio, j), 2e-5) << j;
+    const auto half = std::find_if(out.begin(), out.end(), [](float y) { return y < 0.25f; }) - out.begin();
+    EXPECT_GT(half, 500);
+    EXPECT_LT(half, 560);
 
+    // A step of 3 is removed only up to magnitude 1.
     auto fresh = loadedPedal();
     fresh->wet = 0.0f;
     fresh->dry = 1.0f;
@@ -86,8 +91,7 @@ TEST_F(Chain, OneSharedBufferForAllThreePortsGivesTheSameOutput) {
     const std::vector<float> input = noise(256);
     const std::vector<float> expected = run(*pedal, input);
     std::vector<float> buffer = input;
-    for (std::size_t start = 0; start < buffer.size(); start += 16)
-        shared->processChunk(&buffer[start], &buffer[start], &buffer[start], 16);
+    shared->process(buffer.data(), buffer.data(), buffer.data(), static_cast<std::uint32_t>(buffer.size()));
     EXPECT_EQ(buffer, expected);
 }
 

@@ -6,9 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "curves/CurvePresets.h"
+#include "curves/CurveBank.h"
 #include "curves/Segments.h"
-#include "dsp/DistortionPedal.h"
 #include "support/LogFileGuard.h"
 
 namespace {
@@ -16,15 +15,16 @@ namespace {
 constexpr std::size_t classicLinear = 0, classicSoft = 1, classicFuzz = 7, classicRectify = 8, octave = 14,
                       octaveX2 = 15, octaveX25 = 16, asymmMedium = 17, asymmLinearFuzz = 19;
 
+// The curve library alone: one bank, with a curve selected as a curve change does.
 class Curves : public ::testing::Test {
 protected:
-    DistortionPedal& loaded(std::size_t index) {
-        pedal->curveIndex = index;
-        pedal->reset();
-        return *pedal;
+    CurveBank& loaded(std::size_t index) {
+        bank->select(index);
+        return *bank;
     }
+
     LogFileGuard log;
-    std::unique_ptr<DistortionPedal> pedal = std::make_unique<DistortionPedal>();
+    std::unique_ptr<CurveBank> bank = std::make_unique<CurveBank>();
 };
 
 TEST(CurvePresets, HoldTheTwentySixCurvesWithTheirMiddlePointAtZero) {
@@ -79,14 +79,14 @@ TEST_F(Curves, EachInterpolationGivesTheCurvesOwnValues) {
         {octave, 3.9f, 1.0f},
     };
     for (const CurveValue& c : cases) {
-        EXPECT_NEAR(loaded(c.curve).evaluateCurve(c.input), c.expected, 5e-5)
+        EXPECT_NEAR(loaded(c.curve).evaluate(c.curve, c.input), c.expected, 5e-5)
             << curvePresets[c.curve].name << " at " << c.input;
     }
 }
 
 TEST_F(Curves, EveryCurveGivesZeroAtZero) {
     for (std::size_t index = 0; index < curvePresetCount; ++index) {
-        const float value = loaded(index).evaluateCurve(0.0f);
+        const float value = loaded(index).evaluate(index, 0.0f);
         if (index == octaveX2 || index == octaveX25 || index == asymmMedium) {
             EXPECT_NEAR(value, 0.0f, 3.1e-5) << curvePresets[index].name;
         } else {
@@ -109,28 +109,28 @@ TEST_F(Curves, LoadPadsThePointsWithCopiesOfTheirEnds) {
     EXPECT_FLOAT_EQ(table.offset, -201.0f);
     EXPECT_EQ(table.scale, 2.0f);
 
-    DistortionPedal fresh;
-    fresh.reset();  // curve 0 into a new processor
+    CurveBank fresh;
+    fresh.select(classicLinear);  // into new tables
     for (std::size_t k = 805; k < CurveTable::size; ++k) EXPECT_EQ(fresh.linearTable.entries[k], 0.0f) << k;
 }
 
 TEST_F(Curves, LoadingOneKindLeavesTheOtherTablesAlone) {
     loaded(classicLinear);
     loaded(classicSoft);
-    const auto linear = std::make_unique<CurveTable>(pedal->linearTable);
-    const auto bspline = std::make_unique<CurveTable>(pedal->bsplineTable);
+    const auto linear = std::make_unique<CurveTable>(bank->linearTable);
+    const auto bspline = std::make_unique<CurveTable>(bank->bsplineTable);
     loaded(octave);
-    EXPECT_EQ(std::memcmp(linear.get(), &pedal->linearTable, sizeof(CurveTable)), 0);
-    EXPECT_EQ(std::memcmp(bspline.get(), &pedal->bsplineTable, sizeof(CurveTable)), 0);
+    EXPECT_EQ(std::memcmp(linear.get(), &bank->linearTable, sizeof(CurveTable)), 0);
+    EXPECT_EQ(std::memcmp(bspline.get(), &bank->bsplineTable, sizeof(CurveTable)), 0);
 }
 
 TEST_F(Curves, EachLoadWritesTheKindAndTheControlPointsToTheLog) {
     loaded(classicSoft);
-    const auto first = std::make_unique<ShapingTable>(pedal->shaping);
+    const auto first = std::make_unique<ShapingTable>(bank->shaping);
     loaded(classicSoft);
     EXPECT_EQ(readLogFile(), std::optional<std::string>("bspline:\ncontrol points: 5 delta:0.400000\n"
                                                         "bspline:\ncontrol points: 5 delta:0.400000\n"));
-    EXPECT_EQ(std::memcmp(first->values, pedal->shaping.values, sizeof first->values), 0);
+    EXPECT_EQ(std::memcmp(first->values, bank->shaping.values, sizeof first->values), 0);
 }
 
 TEST(ShapingTableRender, GridRunsFromMinusFourInStepsOfOneOver125) {

@@ -5,10 +5,9 @@
 #include <complex>
 
 #include "dsp/DistortionPedal.h"
+#include "dsp/Numbers.h"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 constexpr float rate = 48000.0f;
 
 std::complex<double> response(const PeakFilter& f, double frequency) {
@@ -49,6 +48,9 @@ TEST(PeakFilterDesign, CentreGainIsTheGainAndCutUndoesBoost) {
             const PeakFilter cut = designed(band.frequency, band.q, -gainDb);
             const double expected = std::pow(10.0, gainDb / 20.0);
             EXPECT_NEAR(std::abs(response(boost, band.frequency)), expected, expected * 1e-4) << band.frequency;
+            // What the UI draws is the same response.
+            EXPECT_NEAR(peakMagnitude(boost.coefficients(), band.frequency, rate),
+                        std::abs(response(boost, band.frequency)), 1e-9);
             EXPECT_NEAR(std::abs(response(cut, band.frequency)), 1 / expected, 1e-4) << band.frequency;
             for (const double probe : {50.0, 700.0, 2500.0, 11000.0})
                 EXPECT_NEAR(std::abs(response(boost, probe) * response(cut, probe)), 1.0, 2e-4) << probe;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "plugin/Log.h"
+#include "log/Log.h"
 #include "support/LogFileGuard.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+#include "dsp/Gains.h"
+#include "dsp/Numbers.h"
 #include "support/InstanceRecord.h"
 #include "support/LogFileGuard.h"
 
@@ -83,7 +85,7 @@ TEST_F(Smoothing, AmountKeepsItsInitialValueWhileTheBandPortHoldsZero) {
 
 TEST_F(Smoothing, FirstScanAppliesEveryImmediatePortAndLaterScansOnlyChanges) {
     instance.scanControls();
-    EXPECT_NE(pedal->shaping.segment, nullptr);
+    EXPECT_NE(pedal->curves.shaping.segment, nullptr);
     EXPECT_EQ(pedal->filter2Params.gainDb, 0.0f);
     EXPECT_EQ(pedal->filter3Params.frequency, 1500.0f);
     const PeakFilter designedOnce = pedal->filter4;
@@ -104,7 +106,6 @@ TEST(Conversions, DecibelsToFactor) {
 }
 
 TEST(Conversions, MixWeightsAreEqualPower) {
-    constexpr double pi = 3.14159265358979323846;
     struct MixCase {
         float mix;
         double dry, wet;

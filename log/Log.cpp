@@ -1,4 +1,4 @@
-#include "plugin/Log.h"
+#include "log/Log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-// The processor's curve operations: load the selected preset, log it, render.
-#include "curves/Segments.h"
-#include "dsp/DistortionPedal.h"
-#include "plugin/Log.h"
+#include "curves/CurveBank.h"
 
-CurveTable& DistortionPedal::tableFor(InterpolationKind kind) {
+#include "curves/Segments.h"
+#include "log/Log.h"
+
+CurveTable& CurveBank::tableFor(InterpolationKind kind) {
     switch (kind) {
         case InterpolationKind::linear: return linearTable;
         case InterpolationKind::bspline: return bsplineTable;
@@ -12,17 +12,17 @@ CurveTable& DistortionPedal::tableFor(InterpolationKind kind) {
     return linearTable;
 }
 
-const CurveTable& DistortionPedal::tableFor(InterpolationKind kind) const {
-    return const_cast<DistortionPedal*>(this)->tableFor(kind);
+const CurveTable& CurveBank::tableFor(InterpolationKind kind) const {
+    return const_cast<CurveBank*>(this)->tableFor(kind);
 }
 
-float DistortionPedal::evaluateCurve(float x) const {
-    const InterpolationKind kind = curvePresets[curveIndex].kind;
+float CurveBank::evaluate(std::size_t index, float x) const {
+    const InterpolationKind kind = curvePresets[index].kind;
     return tableFor(kind).sample(kind, x);
 }
 
-void DistortionPedal::reset() {
-    const CurvePreset& preset = curvePresets[curveIndex];
+void CurveBank::select(std::size_t index) {
+    const CurvePreset& preset = curvePresets[index];
     tableFor(preset.kind).load(preset);
     logAlways("%s:", interpolationName(preset.kind));
     logAlways("control points: %d delta:%f", static_cast<int>(preset.pointCount), static_cast<double>(preset.delta));
@@ -32,5 +32,5 @@ void DistortionPedal::reset() {
     shaping.min = -4.0f;
     shaping.max = 4.0f;
     shaping.scale = 125.0f;
-    shaping.render([this](float x) { return evaluateCurve(x); });
+    shaping.render([this, index](float x) { return evaluate(index, x); });
 }

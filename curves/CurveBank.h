@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+#include "curves/CurvePresets.h"
+#include "curves/CurveTable.h"
+#include "curves/ShapingTable.h"
+
+// The curve tables of one shaper: the rendered shaping table and one
+// control-point table per interpolation kind. A table keeps its content until
+// a curve of its own kind is loaded into it.
+struct CurveBank {
+    ShapingTable shaping;
+    CurveTable linearTable;
+    CurveTable bsplineTable;
+    CurveTable hermiteTable;
+
+    CurveTable& tableFor(InterpolationKind kind);
+    const CurveTable& tableFor(InterpolationKind kind) const;
+
+    // Built-in curve `index` (below curvePresetCount) at input x, by its own
+    // interpolation; only valid once that curve is loaded.
+    float evaluate(std::size_t index, float x) const;
+
+    // Loads curve `index` into the table of its kind, logs the load (two lines,
+    // whatever the log level) and renders the shaping table from it.
+    void select(std::size_t index);
+};

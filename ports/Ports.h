@@ -1,0 +1,160 @@
+#pragma once
+
+// The plug-in's ports: one row per control port, read by the instance record
+// (set-up, connect, scan, smoothing), the UI and the tests. The plug-in
+// description in bundle/mirvane-skelt.ttl states the same symbols, names,
+// ranges and defaults; a boundary test holds the two together.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// Port indices; the names are the port symbols of the plug-in description.
+enum class Port : std::uint32_t {
+    in,
+    out,
+    driven,
+    drive,
+    pre_gain,
+    pre_freq,
+    pre_q,
+    level,
+    bias,
+    mix,
+    band,
+    curve,
+    post1_gain,
+    post1_freq,
+    post1_q,
+    post2_gain,
+    post2_freq,
+    post2_q,
+    post3_gain,
+    post3_freq,
+    post3_q,
+    count,
+};
+
+constexpr std::uint32_t portCount = static_cast<std::uint32_t>(Port::count);
+static_assert(portCount == 21, "the plug-in description declares 21 ports");
+constexpr std::uint32_t firstControlPort = static_cast<std::uint32_t>(Port::drive);
+constexpr std::size_t controlPortCount = portCount - firstControlPort;
+
+// What a control port sets in the processor.
+enum class ControlRole : std::uint8_t {
+    driveGain,        // dB
+    filterGain,       // dB
+    filterFrequency,  // Hz
+    filterQ,          // 0 or less acts as 0.01
+    outputLevel,      // dB offset by 36: 36 is unity
+    bias,             // signal units
+    mix,              // -100 the input only, 0 both at equal power, 100 processed only
+    bandAmount,       // x 0.02: 50 is unity
+    curve,            // index of a built-in curve
+};
+
+// Sections in which hosts and the UI show the controls.
+enum class PortGroup : std::uint8_t { preEq, driveAndShape, post1, post2, post3, output };
+
+// How a knob spreads the range: frequencies and Qs logarithmically, the curve in whole steps.
+enum class Taper : std::uint8_t { linear, logarithmic, stepped };
+
+// How a smoothed port moves: its processor value changes by at most `step`
+// per 16-frame chunk, starting a new instance at `startCurrent` with the
+// target `startTarget`. A step of 0: not smoothed, the port takes effect at
+// the start of the next block.
+struct Smoothing {
+    float step;
+    float startTarget;
+    float startCurrent;
+};
+
+struct ControlPort {
+    Port port;
+    const char* symbol;
+    const char* name;
+    ControlRole role;
+    int filter;  // 1 to 4 for the filter roles, else 0
+    PortGroup group;
+    Taper taper;
+    float minimum;
+    float maximum;
+    float defaultValue;
+    Smoothing smoothing;
+
+    constexpr bool smoothed() const { return smoothing.step > 0.0f; }
+};
+
+// In port order. Filters 2 to 4 are the three bands after the shaper, named
+// post1 to post3 on the ports. The smoothers of the pre-EQ gain and the mix
+// start just below their targets, so their first tick always applies a value.
+namespace portRows {
+using P = Port;
+using R = ControlRole;
+using G = PortGroup;
+using T = Taper;
+constexpr Smoothing immediate{0.0f, 0.0f, 0.0f};
+// clang-format off
+inline constexpr std::array<ControlPort, controlPortCount> rows = {{
+//   port           symbol        name                   role                filter group               taper           min      max     default smoothing: step, target, current
+    {P::drive,      "drive",      "Drive",               R::driveGain,       0, G::driveAndShape, T::linear,      -24.0f,  48.0f,    0.0f, {1.0f / 15.0f, 0.0f, 0.0f}},
+    {P::pre_gain,   "pre_gain",   "Pre-EQ gain",         R::filterGain,      1, G::preEq,         T::linear,      -24.0f,  24.0f,   15.0f, {0.16f, 15.0f, 14.9985f}},
+    {P::pre_freq,   "pre_freq",   "Pre-EQ frequency",    R::filterFrequency, 1, G::preEq,         T::logarithmic,  20.0f,  20000.0f, 1200.0f, immediate},
+    {P::pre_q,      "pre_q",      "Pre-EQ Q",            R::filterQ,         1, G::preEq,         T::logarithmic,   0.05f, 10.0f,    0.1f, immediate},
+    {P::level,      "level",      "Level",               R::outputLevel,     0, G::output,        T::linear,        0.0f,  48.0f,   30.0f, {0.16f, 0.0f, 0.0f}},
+    {P::bias,       "bias",       "Bias",                R::bias,            0, G::driveAndShape, T::linear,       -1.0f,   1.0f,    0.0f, immediate},
+    {P::mix,        "mix",        "Mix",                 R::mix,             0, G::output,        T::linear,     -100.0f, 100.0f,  100.0f, {2.0f / 9.0f, 100.0f, 99.99f}},
+    {P::band,       "band",       "Band",                R::bandAmount,      0, G::output,        T::linear,     -100.0f, 100.0f,    0.0f, {1.0f / 9.0f, 0.0f, 0.0f}},
+    {P::curve,      "curve",      "Curve",               R::curve,           0, G::driveAndShape, T::stepped,       0.0f,  25.0f,    0.0f, immediate},
+    {P::post1_gain, "post1_gain", "Post-EQ 1 gain",      R::filterGain,      2, G::post1,         T::linear,      -24.0f,  24.0f,    0.0f, immediate},
+    {P::post1_freq, "post1_freq", "Post-EQ 1 frequency", R::filterFrequency, 2, G::post1,         T::logarithmic,  20.0f,  20000.0f,  80.0f, immediate},
+    {P::post1_q,    "post1_q",    "Post-EQ 1 Q",         R::filterQ,         2, G::post1,         T::logarithmic,   0.05f, 10.0f,    0.25f, immediate},
+    {P::post2_gain, "post2_gain", "Post-EQ 2 gain",      R::filterGain,      3, G::post2,         T::linear,      -24.0f,  24.0f,    0.0f, immediate},
+    {P::post2_freq, "post2_freq", "Post-EQ 2 frequency", R::filterFrequency, 3, G::post2,         T::logarithmic,  20.0f,  20000.0f, 1500.0f, immediate},
+    {P::post2_q,    "post2_q",    "Post-EQ 2 Q",         R::filterQ,         3, G::post2,         T::logarithmic,   0.05f, 10.0f,    0.707f, immediate},
+    {P::post3_gain, "post3_gain", "Post-EQ 3 gain",      R::filterGain,      4, G::post3,         T::linear,      -24.0f,  24.0f,    0.0f, immediate},
+    {P::post3_freq, "post3_freq", "Post-EQ 3 frequency", R::filterFrequency, 4, G::post3,         T::logarithmic,  20.0f,  20000.0f, 3000.0f, immediate},
+    {P::post3_q,    "post3_q",    "Post-EQ 3 Q",         R::filterQ,         4, G::post3,         T::logarithmic,   0.05f, 10.0f,    0.15f, immediate},
+}};
+// clang-format on
+}  // namespace portRows
+
+inline constexpr const std::array<ControlPort, controlPortCount>& controlPorts = portRows::rows;
+
+constexpr bool tableIsInPortOrder() {
+    for (std::size_t i = 0; i < controlPortCount; ++i) {
+        if (static_cast<std::uint32_t>(controlPorts[i].port) != firstControlPort + i) return false;
+    }
+    return true;
+}
+static_assert(tableIsInPortOrder(), "one row per control port, in port order");
+
+constexpr bool defaultsLieWithinTheRanges() {
+    for (const ControlPort& control : controlPorts) {
+        if (!(control.minimum <= control.defaultValue && control.defaultValue <= control.maximum)) return false;
+    }
+    return true;
+}
+static_assert(defaultsLieWithinTheRanges(), "every default within its range");
+
+constexpr const ControlPort& controlPort(Port port) {
+    return controlPorts[static_cast<std::size_t>(port) - firstControlPort];
+}
+
+// A port value as the processor takes it: the level loses its offset of 36,
+// the band weight is scaled so that 50 is unity. Single precision, as the
+// smoothers compare and step these values.
+constexpr float portToProcessor(ControlRole role, float value) {
+    switch (role) {
+        case ControlRole::outputLevel: return value - 36.0f;
+        case ControlRole::bandAmount: return value * 0.02f;
+        default: return value;
+    }
+}
+
+// Every port's default, by port index; the audio ports hold 0.
+constexpr std::array<float, portCount> defaultPortValues() {
+    std::array<float, portCount> values{};
+    for (const ControlPort& control : controlPorts)
+        values[static_cast<std::size_t>(control.port)] = control.defaultValue;
+    return values;
+}
