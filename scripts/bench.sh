@@ -5,7 +5,7 @@
 # are a measurement, not a dependency). Usage: scripts/bench.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
+. scripts/common.sh
 mirvane_install_missing mda-lv2 swh-lv2 invada-studio-plugins-lv2 guitarix-lv2 calf-plugins
 
 build=${1:-build}
@@ -17,7 +17,7 @@ echo "== the processor"
 
 echo "== as a host runs it, next to its peers"
 LV2_PATH="$PWD/$build/lv2:/usr/lib/lv2" "$build/bench/host_bench" \
-    https://mirvane.org/plugins/mirvane-skelt \
+    "$mirvane_uri" \
     http://drobilla.net/plugins/mda/Overdrive \
     http://plugin.org.uk/swh-plugins/valve \
     http://invadarecords.com/plugins/lv2/tube/mono \

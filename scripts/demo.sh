@@ -3,7 +3,7 @@
 # LV2 host sees it.
 set -eu
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
+. scripts/common.sh
 mirvane_install_missing
 
 build=${BUILD_DIR:-build}
@@ -12,7 +12,7 @@ cmake --build "$build" -j "$(nproc)"
 cmake --install "$build"
 
 lv2_path="$PWD/$build/install/lib/lv2"
-uri="https://mirvane.org/plugins/mirvane-skelt"
+uri=$mirvane_uri
 echo
 echo "Installed bundle: $lv2_path/mirvane-skelt.lv2"
 echo "Plug-ins that lilv finds there (LV2_PATH=$lv2_path):"

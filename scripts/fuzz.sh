@@ -5,7 +5,7 @@
 # a crash leaves its input in build-fuzz/ as crash-*.
 set -eu
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
+. scripts/common.sh
 mirvane_install_missing clang-14 libclang-rt-14-dev
 
 seconds=${1:-60}

@@ -5,13 +5,13 @@
 # gnuplot draws them. Usage: scripts/make_pictures.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
+. scripts/common.sh
 mirvane_install_missing gnuplot-nox
 
 build=${1:-build}
 [ -x "$build/tools/render" ] || { cmake -S . -B "$build" && cmake --build "$build" -j "$(nproc)"; }
 export LV2_PATH="$PWD/$build/lv2"
-uri="https://mirvane.org/plugins/mirvane-skelt"
+uri=$mirvane_uri
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,20 +1,31 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test: the optimised build
-# with the host matrix and valgrind, a bounded fuzz run, the thread test under
-# ThreadSanitizer, and the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. MIRVANE_QUICK=1 runs the optimised build only;
+# Installs what is missing, builds, and runs every test, in this order: the
+# format and layer checks; the optimised build with its tests, the host
+# matrix and valgrind; the scalar build against the reference tests; a
+# bounded fuzz run; the thread test under ThreadSanitizer; the whole suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# MIRVANE_QUICK=1 stops after the optimised build's tests;
 # MIRVANE_FUZZ_SECONDS sets the fuzz run's length (60 by default).
 set -eu
 cd "$(dirname "$0")/.."
-. scripts/deps.sh
+. scripts/common.sh
 mirvane_install_missing lv2file lv2proc jalv jackd2 valgrind clang-14 libclang-rt-14-dev
 
 jobs=$(nproc)
+echo "== format and layers"
+tests/check_format.sh
+tests/check_layers.sh
+
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 [ "${MIRVANE_QUICK:-0}" = 1 ] && exit 0
+
+echo "== the scalar chain (no SIMD) against the stage-by-stage reference"
+cmake -S . -B build-scalar -DCMAKE_BUILD_TYPE=Release -DMIRVANE_SCALAR=ON -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-scalar -j "$jobs" --target mirvane-skelt unit_tests boundary_tests
+ctest --test-dir build-scalar --output-on-failure -j "$jobs" -R '^(ChainReference|Chain|SignalPath|Lifecycle)\.'
 
 echo "== fuzzing the LV2 entry points for ${MIRVANE_FUZZ_SECONDS:-60} s"
 scripts/fuzz.sh "${MIRVANE_FUZZ_SECONDS:-60}" 2>&1 | tail -n 8

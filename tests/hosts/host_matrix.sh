@@ -6,7 +6,8 @@
 set -u
 build=$(cd "$1" && pwd)
 export LV2_PATH="$build/lv2"
-uri="https://mirvane.org/plugins/mirvane-skelt"
+. "$(dirname "$0")/../../scripts/common.sh"
+uri=$mirvane_uri
 tools="$build/tools"
 work=$(mktemp -d)
 log=/tmp/mirvane.log

@@ -1,7 +1,11 @@
-# Installs the Debian packages the project needs when any is missing.
-# Sourced by demo.sh and test.sh; extra package names may be passed.
+# Shared by the project's scripts, which source it: the plug-in's URI and the
+# Debian packages the project needs.
+mirvane_uri="https://mirvane.org/plugins/mirvane-skelt"
+
+# Installs the packages the build and the tests need, and any passed, when
+# one of them is missing.
 mirvane_install_missing() {
-    packages="cmake g++ make pkg-config lv2-dev liblilv-dev lilv-utils sordi libgtest-dev libbenchmark-dev $*"
+    packages="cmake g++ make pkg-config lv2-dev liblilv-dev lilv-utils sordi libgtest-dev libbenchmark-dev clang-format $*"
     missing=""
     for package in $packages; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"

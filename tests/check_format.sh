@@ -1,0 +1,10 @@
+#!/bin/sh
+# Every C++ file of the project is formatted as .clang-format says.
+# Usage: check_format.sh [SOURCE_DIR]. Prints what would change and fails.
+set -eu
+cd "${1:-$(dirname "$0")/..}"
+format=$(command -v clang-format-14 || command -v clang-format || true)
+[ -n "$format" ] || { echo "clang-format is not installed (package clang-format)"; exit 1; }
+files=$(git ls-files --cached --others --exclude-standard '*.h' '*.cpp' 2>/dev/null || find . -path ./build\* -prune -o \( -name '*.h' -o -name '*.cpp' \) -print)
+"$format" --dry-run -Werror $files
+echo "format: $(echo "$files" | wc -w) files as .clang-format says"
