@@ -47,7 +47,7 @@ void processSignal(benchmark::State& state, Signal kind, float curve) {
     Pedal pedal;
     pedal.control(Port::curve) = curve;
     pedal.connectAudio(in.data(), out.data(), driven.data());
-    const ScopedFlushToZero flushToZero;  // as run() does
+    const ScopedFloatMode computingMode;  // as run() does
     pedal.instance.process(block);
     std::size_t position = 0;
     for (auto _ : state) {
@@ -73,7 +73,7 @@ void EverySmoothedControlMoving(benchmark::State& state) {
     std::vector<float> out(block), driven(block);
     Pedal pedal;
     pedal.connectAudio(signal.data(), out.data(), driven.data());
-    const ScopedFlushToZero flushToZero;
+    const ScopedFloatMode computingMode;
     pedal.instance.process(block);
     bool up = false;
     for (auto _ : state) {

@@ -23,7 +23,7 @@ void processImpulseThenSilence(benchmark::State& state, bool guarded) {
     for (auto _ : state) {
         block[0] = 1.0f;
         for (std::size_t b = 0; b < silentBlocks; ++b) {
-            const std::unique_ptr<ScopedFlushToZero> guard(guarded ? new ScopedFlushToZero : nullptr);
+            const std::unique_ptr<ScopedFloatMode> guard(guarded ? new ScopedFloatMode : nullptr);
             pedal->process(block.data(), out.data(), driven.data(), static_cast<std::uint32_t>(block.size()));
             block[0] = 0.0f;
         }

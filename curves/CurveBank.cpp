@@ -24,8 +24,10 @@ float CurveBank::evaluate(std::size_t index, float x) const {
 void CurveBank::select(std::size_t index) {
     const CurvePreset& preset = curvePresets[index];
     tableFor(preset.kind).load(preset);
-    logAlways("%s:", interpolationName(preset.kind));
-    logAlways("control points: %d delta:%f", static_cast<int>(preset.pointCount), static_cast<double>(preset.delta));
+    // The two lines in one append: a record stays whole however many
+    // instances log at once.
+    logAlways("%s:\ncontrol points: %d delta:%f", interpolationName(preset.kind), static_cast<int>(preset.pointCount),
+              static_cast<double>(preset.delta));
 
     shaping.tapOffset = -1;
     shaping.segment = bsplineSegment;

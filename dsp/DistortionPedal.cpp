@@ -16,6 +16,11 @@
 // Blocks are cut into chunks of 16 frames; the smoothers tick before each
 // chunk, so gain, filter 1, dry, wet, level and amount hold for a whole chunk.
 //
+// A state that is not finite after a NaN or infinite input sample would stay
+// so for good, and take the wet path with it: filter 1 starts again from rest
+// at the end of its chunk, the stages after the shaper at the end of the
+// span. For finite input nothing changes.
+//
 // The code below computes exactly that, bit for bit, but not in that order:
 // stages 1-3 run chunk by chunk, interleaved with the previous chunk's stage
 // 4, and stages 5-8 run over whole spans of up to 256 frames. The same chain
@@ -24,10 +29,21 @@
 #include "dsp/DistortionPedal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+namespace {
+
+float finiteOrZero(float state) { return std::isfinite(state) ? state : 0.0f; }
+
+void restartIfNotFinite(PeakFilter& section) {
+    if (!(std::isfinite(section.s1) && std::isfinite(section.s2))) section.s1 = section.s2 = 0.0f;
+}
+
+}  // namespace
 
 PeakParams& DistortionPedal::filterParams(int k) {
     switch (k) {
@@ -94,6 +110,7 @@ void DistortionPedal::driveChunk(const float* x, float* v, float* driven, std::u
     }
     filter1.s1 = pre.s1;
     filter1.s2 = pre.s2;
+    restartIfNotFinite(filter1);
 }
 
 void DistortionPedal::processSpan(const float* input, float* output, float* driven, std::uint32_t frames,
@@ -265,10 +282,11 @@ void DistortionPedal::finishSpan(const float* x, const float* shaped, const Chun
         output[k] = finishFrame(w, x[k], weights[k / framesPerChunk], coefficients, onePoles);
     }
 #endif
-    rolloffState = onePoles.rolloff;
-    bandUpperState = onePoles.bandUpper;
-    bandLowerState = onePoles.bandLower;
-    // A NaN (from a level or mix control that is not a number) must not stay
-    // in the state for good: it counts as 0, keeping the state within [-1, 1].
-    dcState = onePoles.dc == onePoles.dc ? onePoles.dc : 0.0f;
+    for (PeakFilter* section : {&filter2, &filter3, &filter4}) restartIfNotFinite(*section);
+    rolloffState = finiteOrZero(onePoles.rolloff);
+    bandUpperState = finiteOrZero(onePoles.bandUpper);
+    bandLowerState = finiteOrZero(onePoles.bandLower);
+    // The clamp keeps the DC state within [-1, 1] but lets a NaN through,
+    // from a sample or from a level or mix control that is not a number.
+    dcState = finiteOrZero(onePoles.dc);
 }

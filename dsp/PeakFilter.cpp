@@ -38,6 +38,12 @@ float stableFrequency(float frequency, float sampleRate) {
 
 }  // namespace
 
+bool designableRate(float sampleRate) {
+    // Below that the frequency clamp's lower end flushes to 0 and a design
+    // there puts its poles on the unit circle.
+    return std::isfinite(sampleRate) && sampleRate > 0.0f && std::isnormal(lowestFraction * sampleRate);
+}
+
 PeakCoefficients designPeak(float frequency, float q, float gainDb, float sampleRate) {
     gainDb = boundedGain(gainDb);
     const float magnitude = std::pow(10.0f, static_cast<float>(static_cast<double>(std::fabs(gainDb)) * 0.05));

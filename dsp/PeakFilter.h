@@ -20,6 +20,10 @@ struct PeakCoefficients {
 // input gives finite coefficients and poles inside the unit circle.
 PeakCoefficients designPeak(float frequency, float q, float gainDb, float sampleRate);
 
+// Whether designs at this rate hold: a positive, finite rate whose lowest
+// design frequency (a small fraction of it) is still a normal float.
+bool designableRate(float sampleRate);
+
 // |H| at `frequency`, in double precision: what a response drawing or a check
 // of the design reads.
 double peakMagnitude(const PeakCoefficients& coefficients, double frequency, double sampleRate);

@@ -6,21 +6,25 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 std::atomic<std::int32_t> logLevel{0};
 
 namespace {
 
-// The log sits at a fixed name in a world-writable folder: never follow a link
-// there, never block on a FIFO, and touch nothing but a regular file.
+// The log sits at a fixed name in a folder every user may write to. It is used
+// only when it is plainly this process's own: a regular file (never a link
+// followed, never a FIFO blocked on), with one name, belonging to the
+// effective user. A new one is made without following anything and with no
+// write permission for anybody else.
 constexpr int safeOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr mode_t newFileMode = 0644;
 
-int openRegularFile(int flags) {
-    // 0666 before the umask is what fopen gives a file it creates.
-    const int fd = open(logFilePath, flags | safeOpenFlags, 0666);
+int openOwnFile(int flags) {
+    const int fd = open(logFilePath, flags | safeOpenFlags, newFileMode);
     if (fd < 0) return -1;
     struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_uid != geteuid()) {
         close(fd);
         return -1;
     }
@@ -28,38 +32,68 @@ int openRegularFile(int flags) {
 }
 
 void appendLine(const char* format, va_list arguments) {
-    // One write per line, from a fixed buffer: lines of several writers never
-    // interleave, and the audio thread allocates nothing here.
+    // One write per message, from a fixed buffer: a message of several lines
+    // stays whole between other writers' messages, and the audio thread
+    // allocates nothing here.
     char line[512];
     int length = std::vsnprintf(line, sizeof line - 1, format, arguments);
     if (length < 0) return;
     if (length > static_cast<int>(sizeof line) - 2) length = sizeof line - 2;
     line[length] = '\n';
 
-    const int fd = openRegularFile(O_WRONLY | O_APPEND | O_CREAT);
+    const int fd = openOwnFile(O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0) return;
     const ssize_t written = write(fd, line, static_cast<size_t>(length) + 1);
     static_cast<void>(written);  // a message that cannot be written is dropped
     close(fd);
 }
 
+// The level is read from the file's first bytes only. Leading white space,
+// a sign and ten digits fit many times over.
+constexpr std::size_t levelReadBytes = 64;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first integer of `text` as formatted input reads "%d": white space, an
+// optional sign, digits. A number past the range of an int holds at the
+// nearest limit. False when the text does not begin with an integer.
+bool parseLevel(const char* text, std::size_t length, std::int32_t& level) {
+    std::size_t at = 0;
+    while (at < length && isSpace(text[at])) ++at;
+    bool negative = false;
+    if (at < length && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    if (at == length || !isDigit(text[at])) return false;
+    // Accumulated toward the sign, stopping at the limit it would pass.
+    constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t limit = negative ? largest + 1 : largest;
+    std::int64_t magnitude = 0;
+    for (; at < length && isDigit(text[at]); ++at) {
+        magnitude = magnitude * 10 + (text[at] - '0');
+        if (magnitude >= limit) {
+            magnitude = limit;
+            break;
+        }
+    }
+    level = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
 }  // namespace
 
 void readLogLevel() {
-    const int fd = openRegularFile(O_RDONLY);
+    const int fd = openOwnFile(O_RDONLY);
     if (fd < 0) {
         logLevel = 0;
         return;
     }
-    FILE* file = fdopen(fd, "r");
-    if (file == nullptr) {
-        close(fd);
-        logLevel = 0;
-        return;
-    }
-    int level = 0;
-    logLevel = std::fscanf(file, "%d", &level) == 1 ? level : 1;
-    std::fclose(file);
+    // One bounded read, whatever the file holds: anyone on the machine may
+    // write it, and every host that loads the plug-in reads it.
+    char text[levelReadBytes];
+    const ssize_t length = read(fd, text, sizeof text);
+    close(fd);
+    std::int32_t level = 0;
+    logLevel = length > 0 && parseLevel(text, static_cast<std::size_t>(length), level) ? level : 1;
 
     logAtLevel(0, "### log is active now ### ");
 }

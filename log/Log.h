@@ -9,11 +9,13 @@ constexpr const char* logFilePath = "/tmp/mirvane.log";
 // Shared by every instance in the process; the last instantiate wins.
 extern std::atomic<std::int32_t> logLevel;
 
-// Sets logLevel from the log file and announces an active log.
+// Sets logLevel from the first integer of the log file and announces an
+// active log; a file that is missing or not plainly ours means level 0.
 void readLogLevel();
 
-// Appends one line when level <= logLevel.
+// Appends the message and a newline, in one write, when level <= logLevel.
+// A message of several lines stays whole among other writers' messages.
 void logAtLevel(std::int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Appends one line whatever the level.
+// The same whatever the level.
 void logAlways(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,10 +1,28 @@
 #include "plugin/Controls.h"
 
+#include <cstring>
 #include <limits>
 
 #include "curves/CurvePresets.h"
 
-WatchedControl unsetWatchedControl() { return WatchedControl{nullptr, std::numeric_limits<float>::quiet_NaN()}; }
+namespace {
+
+// A quiet NaN with a payload of its own.
+constexpr std::uint32_t unsetBits = 0x7FC0'0001u;
+
+}  // namespace
+
+WatchedControl unsetWatchedControl() {
+    float unset;
+    std::memcpy(&unset, &unsetBits, sizeof unset);
+    return WatchedControl{nullptr, unset};
+}
+
+bool WatchedControl::isUnset() const {
+    std::uint32_t bits;
+    std::memcpy(&bits, &last, sizeof bits);
+    return bits == unsetBits;
+}
 
 std::uint64_t curveIndexFromPort(float value) {
     constexpr auto lastCurve = static_cast<float>(curvePresetCount - 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 // A control port that moves its value toward the port by at most `step` per
 // tick, one tick every `period` chunks.
@@ -39,19 +40,29 @@ struct WatchedControl {
     float last;
 
     // Reads the port once; true (and remembers it) when it differs from last.
+    // A NaN differs from itself, but a port held at NaN has not changed: a NaN
+    // is remembered as the one quiet NaN, which the unset mark is not.
     bool changed(float& value) {
         value = *port;
         if (value == last) return false;
+        if (value != value) {
+            if (last != last && !isUnset()) return false;
+            last = std::numeric_limits<float>::quiet_NaN();
+            return true;
+        }
         last = value;
         return true;
     }
+
+    bool isUnset() const;
 };
 
 constexpr SmoothedControl smoothedControl(float target, float current, float step) {
     return SmoothedControl{nullptr, 1, 0, target, current, step};
 }
 
-// A NaN never compares equal, so the first scan sees every port as changed.
+// `last` before the first scan: a NaN that no scan stores, so that the first
+// scan sees every port as changed, even one that holds a NaN.
 WatchedControl unsetWatchedControl();
 
 // The curve port's float as an index that always names a built-in curve.

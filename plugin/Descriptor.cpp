@@ -1,9 +1,12 @@
 // The LV2 entry points. Only this file sees the LV2 types.
 #include <lv2/core/lv2.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
+#include "dsp/PeakFilter.h"
 #include "log/Log.h"
 #include "plugin/FloatMode.h"
 #include "plugin/PedalInstance.h"
@@ -23,8 +26,21 @@ const struct SwitchToFlushToZeroAtLoad {
 
 PedalInstance* asInstance(LV2_Handle handle) { return static_cast<PedalInstance*>(handle); }
 
-// Instantiation class: may allocate and read the log file; never on the audio thread.
+// Whether the rate is one the filters can be designed at once it is a float.
+// Compared in double first, so that a nonsense rate is refused before any
+// conversion (which would overflow) is made.
+bool usableRate(double sampleRate) {
+    if (!(std::isfinite(sampleRate) && sampleRate > 0.0 &&
+          sampleRate <= static_cast<double>(std::numeric_limits<float>::max())))
+        return false;
+    return designableRate(static_cast<float>(sampleRate));
+}
+
+// Instantiation class: may allocate and read the log file; never on the audio
+// thread. A rate the filters cannot work at gives a null handle, so that the
+// host knows; nothing else has happened then.
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
+    if (!usableRate(sampleRate)) return nullptr;
     readLogLevel();
     auto* instance = static_cast<PedalInstance*>(std::malloc(sizeof(PedalInstance)));
     if (instance == nullptr) return nullptr;
@@ -50,9 +66,10 @@ void activate(LV2_Handle) {}
 void deactivate(LV2_Handle) {}
 
 // Audio class: allocates nothing and locks nothing; a curve change appends
-// two lines to the log file, the one system call made here.
+// two lines to the log file, the one system call made here. Computes in a
+// floating-point mode of its own and gives the host's thread its mode back.
 void run(LV2_Handle handle, uint32_t frames) {
-    const ScopedFlushToZero flushToZero;
+    const ScopedFloatMode computingMode;
     asInstance(handle)->process(frames);
 }
 

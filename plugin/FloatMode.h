@@ -6,16 +6,25 @@
 #include <xmmintrin.h>
 #endif
 
+// The floating-point control of the calling thread: on x86 the SSE control
+// and status register (the library does no x87 arithmetic), on AArch64 FPCR.
+//
 // Flush-to-zero keeps the decaying recursive states from turning into slow
-// subnormal numbers. On x86 denormals-are-zero covers subnormal inputs too.
+// subnormal numbers; on x86 denormals-are-zero covers subnormal inputs too.
+// Rounding to nearest keeps the filter designs' poles where they belong: a
+// thread rounding downward put some outside the unit circle.
 #if defined(__x86_64__) || defined(__i386__)
 constexpr unsigned int flushToZeroBits = 0x8040;  // MXCSR FTZ | DAZ
+// FTZ | DAZ, every exception masked (0x1F80), round to nearest, no flags.
+constexpr unsigned int runMode = 0x9FC0;
 
 inline unsigned int floatMode() { return _mm_getcsr(); }
 inline void setFloatMode(unsigned int mode) { _mm_setcsr(mode); }
 inline void switchToFlushToZero() { setFloatMode(floatMode() | flushToZeroBits); }
 #elif defined(__aarch64__)
 constexpr std::uint64_t flushToZeroBits = std::uint64_t{1} << 24;  // FPCR.FZ
+// FZ alone: round to nearest, no exception trapped, no default-NaN mode.
+constexpr std::uint64_t runMode = flushToZeroBits;
 
 inline std::uint64_t floatMode() {
     std::uint64_t mode;
@@ -27,21 +36,23 @@ inline void setFloatMode(std::uint64_t mode) { __asm__ __volatile__("msr fpcr, %
 inline void switchToFlushToZero() { setFloatMode(flushToZeroBits); }
 #else
 constexpr unsigned int flushToZeroBits = 0;
+constexpr unsigned int runMode = 0;
 
 inline unsigned int floatMode() { return 0; }
 inline void setFloatMode(unsigned int) {}
 inline void switchToFlushToZero() {}
 #endif
 
-// Flush-to-zero for one scope on the calling thread; the caller's mode returns
-// at the end. The mode set at load reaches only the loading thread, and hosts
-// call run on their own audio thread.
-class ScopedFlushToZero {
+// The mode the library computes in, for one scope on the calling thread; the
+// caller's mode, flags included, returns exactly at the end. The mode set at
+// load reaches only the loading thread, and hosts call run on their own
+// audio thread, set up as they please.
+class ScopedFloatMode {
 public:
-    ScopedFlushToZero() : saved(floatMode()) { setFloatMode(saved | flushToZeroBits); }
-    ~ScopedFlushToZero() { setFloatMode(saved); }
-    ScopedFlushToZero(const ScopedFlushToZero&) = delete;
-    ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
+    ScopedFloatMode() : saved(floatMode()) { setFloatMode(runMode); }
+    ~ScopedFloatMode() { setFloatMode(saved); }
+    ScopedFloatMode(const ScopedFloatMode&) = delete;
+    ScopedFloatMode& operator=(const ScopedFloatMode&) = delete;
 
 private:
     decltype(floatMode()) saved;

@@ -12,11 +12,13 @@ build=${1:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target chain_bench host_bench mirvane-skelt
 
+# Both load the plug-in, whose curve changes append to its log: they run with
+# a /tmp of their own so that the machine's log file stays as it is.
 echo "== the processor"
-"$build/bench/chain_bench"
+tests/private_tmp.sh "$build/bench/chain_bench"
 
 echo "== as a host runs it, next to its peers"
-LV2_PATH="$PWD/$build/lv2:/usr/lib/lv2" "$build/bench/host_bench" \
+LV2_PATH="$PWD/$build/lv2:/usr/lib/lv2" tests/private_tmp.sh "$build/bench/host_bench" \
     "$mirvane_uri" \
     http://drobilla.net/plugins/mda/Overdrive \
     http://plugin.org.uk/swh-plugins/valve \

@@ -24,10 +24,12 @@ LV2_PATH="$lv2_path:/usr/lib/lv2" lv2info "$uri" | sed -n '1,12p'
 demo="$build/demo"
 mkdir -p "$demo"
 "$build/tools/make_demo_signal" "$demo/input.wav"
+# Each curve change appends to the plug-in's log; the renders use a /tmp of
+# their own so that the machine's log file stays as it is.
 render() {
     name=$1
     shift
-    LV2_PATH="$lv2_path" "$build/tools/render" "$uri" "$demo/input.wav" "$demo/$name.wav" --block 256 "$@"
+    LV2_PATH="$lv2_path" tests/private_tmp.sh "$build/tools/render" "$uri" "$demo/input.wav" "$demo/$name.wav" --block 256 "$@"
 }
 echo
 echo "Rendering $demo/input.wav through the plug-in:"

@@ -12,7 +12,8 @@ build=${1:-build}
 [ -x "$build/tools/render" ] || { cmake -S . -B "$build" && cmake --build "$build" -j "$(nproc)"; }
 export LV2_PATH="$PWD/$build/lv2"
 uri=$mirvane_uri
-work=$(mktemp -d)
+# Not in /tmp: the renders below run with a /tmp of their own.
+work=$(mktemp -d "$PWD/$build/pictures.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 presets="clean-boost:Clean-boost warm-overdrive:Warm-overdrive hard-fuzz:Hard-fuzz octave-fuzz:Octave-fuzz asymmetric-tube:Asymmetric-tube rectifier:Rectifier"
@@ -20,7 +21,7 @@ presets="clean-boost:Clean-boost warm-overdrive:Warm-overdrive hard-fuzz:Hard-fu
 plots=""
 for entry in $presets; do
     name=${entry%%:*}
-    "$build/tools/render" "$uri" "$work/sine.wav" "$work/$name.wav" --block 256 --preset "$uri#preset-$name" >/dev/null
+    tests/private_tmp.sh "$build/tools/render" "$uri" "$work/sine.wav" "$work/$name.wav" --block 256 --preset "$uri#preset-$name" >/dev/null
     "$build/tools/sine_analysis" "$work/sine.wav" "$work/$name.wav" 220 "$work/$name"
     title=$(echo "${entry#*:}" | tr '-' ' ')
     plots="$plots

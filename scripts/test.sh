@@ -2,8 +2,10 @@
 # Installs what is missing, builds, and runs every test, in this order: the
 # format and layer checks; the optimised build with its tests, the host
 # matrix and valgrind; the scalar build against the reference tests; a
-# bounded fuzz run; the thread test under ThreadSanitizer; the whole suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# bounded fuzz run and a replay of the fuzz corpus; the thread test under
+# ThreadSanitizer; the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Every test runs with a /tmp of its own and
+# leaves the machine's log file as it is.
 # MIRVANE_QUICK=1 stops after the optimised build's tests;
 # MIRVANE_FUZZ_SECONDS sets the fuzz run's length (60 by default).
 set -eu
@@ -28,7 +30,16 @@ cmake --build build-scalar -j "$jobs" --target mirvane-skelt unit_tests boundary
 ctest --test-dir build-scalar --output-on-failure -j "$jobs" -R '^(ChainReference|Chain|SignalPath|Lifecycle)\.'
 
 echo "== fuzzing the LV2 entry points for ${MIRVANE_FUZZ_SECONDS:-60} s"
-scripts/fuzz.sh "${MIRVANE_FUZZ_SECONDS:-60}" 2>&1 | tail -n 8
+# Not through a pipe: a finding must fail the run.
+mkdir -p build-fuzz
+if ! scripts/fuzz.sh "${MIRVANE_FUZZ_SECONDS:-60}" >build-fuzz/minute.log 2>&1; then
+    tail -n 60 build-fuzz/minute.log
+    exit 1
+fi
+tail -n 8 build-fuzz/minute.log
+
+echo "== the fuzz corpus replayed under AddressSanitizer and UndefinedBehaviorSanitizer"
+scripts/fuzz.sh --replay
 
 echo "== many instances on many threads, under ThreadSanitizer"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_SANITIZE=thread -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null

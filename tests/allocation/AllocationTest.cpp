@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationProbe.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 #include "support/PedalHost.h"
 #include "support/PluginLibrary.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 class Allocation : public ::testing::Test {
 protected:
-    LogFileGuard log;  // with no log file, instantiate opens nothing
+    FreshLog log;  // with no log file, instantiate opens nothing
 };
 
 TEST_F(Allocation, InstantiateReturnsNullAndLeaksNothingWhenMemoryRunsOut) {
@@ -25,6 +25,32 @@ TEST_F(Allocation, InstantiateReturnsNullAndLeaksNothingWhenMemoryRunsOut) {
         EXPECT_EQ(handle, nullptr) << successes << " allocations allowed";
         EXPECT_EQ(allocationProbe::outstanding(), 0) << successes << " allocations allowed";
     }
+}
+
+TEST_F(Allocation, InstantiateAllocatesNothingForARateItRefuses) {
+    const LV2_Descriptor* descriptor = loadPluginDescriptor();
+    ASSERT_NE(descriptor, nullptr);
+    allocationProbe::resetCount();
+    EXPECT_EQ(descriptor->instantiate(descriptor, 0.0, "", nullptr), nullptr);
+    EXPECT_EQ(allocationProbe::count(), 0u);
+}
+
+// Anyone may write the shared log file: a long run of digits in it must cost
+// instantiate no more than a short number does.
+TEST_F(Allocation, ALongNumberInTheLogFileCostsInstantiateNothingMore) {
+    const LV2_Descriptor* descriptor = loadPluginDescriptor();
+    ASSERT_NE(descriptor, nullptr);
+    auto allocationsOfInstantiate = [&] {
+        allocationProbe::resetCount();
+        LV2_Handle handle = descriptor->instantiate(descriptor, 48000.0, "", nullptr);
+        const std::size_t count = allocationProbe::count();
+        descriptor->cleanup(handle);
+        return count;
+    };
+    writeLogFile("-12\n");
+    const std::size_t plain = allocationsOfInstantiate();
+    writeLogFile("-" + std::string(10'000'000, '9'));
+    EXPECT_EQ(allocationsOfInstantiate(), plain);
 }
 
 TEST_F(Allocation, CleanupGivesBackEverythingInstantiateTook) {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "plugin/PedalInstance.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 #include "support/PedalHost.h"
 
 namespace {
@@ -27,7 +27,7 @@ const PedalInstance& record(const PedalHost& host) { return *static_cast<const P
 
 class BadInput : public ::testing::Test {
 protected:
-    LogFileGuard log;
+    FreshLog log;
 };
 
 TEST_F(BadInput, AControlThatIsNotFiniteLeavesNoTraceOnceItIsBack) {
@@ -63,21 +63,38 @@ TEST_F(BadInput, CurveIndexStaysAmongTheBuiltInCurves) {
     }
 }
 
-// Not a number in the audio input poisons the recursive states, which nothing
-// resets: the driven output stays NaN, the shaper holds its lowest value, the
-// wet path settles to silence behind the DC blocker, and the dry path carries on.
-TEST_F(BadInput, NotANumberInTheInputSilencesTheWetPathUntilANewInstance) {
-    PedalHost host;
-    host.control(Port::mix) = 0.0f;  // both paths at equal power
-    std::vector<float> input = tone(48000);
-    host.process(input, 256);
-    input[100] = nan;
-    host.process(input, 256);
-    input[100] = 0.3f * std::sin(7.0f);
-    const std::vector<float> after = host.process(input, 256);
-    EXPECT_TRUE(std::isnan(host.driven[0]));
-    EXPECT_TRUE(allFinite(after));
-    EXPECT_NEAR(after.back(), 0.70710677f * input.back(), 0.01);  // the dry term alone
+// One sample that is not a number or infinite costs at most the 256-frame
+// span it falls in (the driven output: its 16-frame chunk); after that the
+// instance plays on as one that never saw it, at any mix.
+TEST_F(BadInput, ANonFiniteInputSampleCostsAtMostItsSpan) {
+    const std::vector<float> clean = tone(188 * 256);  // a second, in whole blocks
+    for (const float bad : {nan, infinity, -infinity}) {
+        for (const float mix : {-100.0f, 0.0f, 100.0f}) {
+            PedalHost hit, spared;
+            for (PedalHost* host : {&hit, &spared}) {
+                host->control(Port::mix) = mix;
+                host->process(clean, 256);
+            }
+            std::vector<float> input = clean;
+            input[300] = bad;  // in the second span, the third chunk's frame 12
+            std::vector<float> drivenAfterChunk;
+            std::vector<float> after;
+            for (std::size_t start = 0; start < input.size(); start += 256) {
+                std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(start), 256, hit.input.begin());
+                hit.run(256);
+                after.insert(after.end(), hit.output.begin(), hit.output.begin() + 256);
+                drivenAfterChunk.insert(drivenAfterChunk.end(), hit.driven.begin(), hit.driven.begin() + 256);
+            }
+            input[300] = clean[300];
+            const std::vector<float> expected = spared.process(input, 256);
+            for (std::size_t n = 512; n < after.size(); ++n) ASSERT_TRUE(std::isfinite(after[n])) << bad << " " << n;
+            for (std::size_t n = 304; n < after.size(); ++n)
+                ASSERT_TRUE(std::isfinite(drivenAfterChunk[n])) << bad << " " << n;
+            // The states the bad sample touched start again from 0; a second later nothing of that is left.
+            for (std::size_t n = after.size() - 4800; n < after.size(); ++n)
+                ASSERT_NEAR(after[n], expected[n], 1e-5) << bad << ", mix " << mix << ", frame " << n;
+        }
+    }
 }
 
 }  // namespace

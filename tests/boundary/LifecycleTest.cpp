@@ -3,9 +3,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "plugin/PedalInstance.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 #include "support/PedalHost.h"
 #include "support/PluginLibrary.h"
 
@@ -15,7 +16,7 @@ namespace {
 const PedalInstance& record(const PedalHost& host) { return *static_cast<const PedalInstance*>(host.handle()); }
 
 class Lifecycle : public ::testing::Test {
-    LogFileGuard log;
+    FreshLog log;
 };
 
 TEST_F(Lifecycle, DescriptorZeroIsTheSameRecordEveryTimeAndOtherIndicesAreNull) {
@@ -56,6 +57,28 @@ TEST_F(Lifecycle, OnlyTheEqBandsFollowTheSampleRate) {
     for (std::size_t n = 4096; n < input.size(); ++n) {
         ASSERT_NEAR(outputs[1][n], outputs[0][n], 1e-4) << n;
         ASSERT_NEAR(outputs[2][n], outputs[0][n], 1e-4) << n;
+    }
+}
+
+// A rate that is not a positive, finite float cannot be processed at (every
+// filter design divides by it): instantiate refuses it, so a host can tell.
+// So does a rate so small that the filters' lowest frequency, 1e-4 of it, is
+// no longer a normal float.
+TEST_F(Lifecycle, InstantiateRefusesASampleRateItCannotProcessAt) {
+    const LV2_Descriptor* descriptor = loadPluginDescriptor();
+    ASSERT_NE(descriptor, nullptr);
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (const double rate : {0.0, -0.0, -48000.0, std::nan(""), infinity, -infinity, 1e-50, 1e-40, 1e-35, 1e300}) {
+        LV2_Handle handle = descriptor->instantiate(descriptor, rate, "", nullptr);
+        EXPECT_EQ(handle, nullptr) << rate;
+        if (handle != nullptr) descriptor->cleanup(handle);
+    }
+    // Odd but usable rates play finite audio.
+    std::vector<float> input(4096);
+    for (std::size_t n = 0; n < input.size(); ++n) input[n] = 0.5f * std::sin(0.02f * static_cast<float>(n));
+    for (const double rate : {1.0, 1e7, 2e-34, 3e38}) {
+        PedalHost host(rate);
+        for (const float sample : host.process(input, 256)) ASSERT_TRUE(std::isfinite(sample)) << rate;
     }
 }
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 #include "support/PedalHost.h"
 #include "tools/UridMap.h"
 
@@ -50,7 +50,7 @@ PortValues writtenValues(LilvWorld* world, const LilvNode* preset) {
 }
 
 TEST(Presets, EveryPresetSetsEveryControlAsWrittenAndPlays) {
-    const LogFileGuard log;
+    const FreshLog log;
     LilvWorld* world = LoadedBundle::get().world;
     const LilvPlugin* plugin = LoadedBundle::get().plugin;
     LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);

@@ -11,7 +11,7 @@
 
 #include "dsp/Numbers.h"
 #include "plugin/PedalInstance.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 #include "support/PedalHost.h"
 
 namespace {
@@ -28,7 +28,7 @@ std::vector<float> pluck(std::size_t frames) {
 
 class SignalPath : public ::testing::Test {
 protected:
-    LogFileGuard log;
+    FreshLog log;
 };
 
 TEST_F(SignalPath, OutputDoesNotDependOnHowBlocksOfSixteenSplitTheSignal) {

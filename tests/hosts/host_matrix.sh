@@ -2,8 +2,11 @@
 # Runs the built bundle in the Debian LV2 hosts that work headless and checks
 # what each one renders against the project's own lilv host (tools/render).
 # A host that is missing or cannot run here is skipped with the reason printed.
+# It runs with a /tmp of its own (tests/private_tmp.sh), since it reads and
+# removes the plug-in's log file.
 # Usage: host_matrix.sh BUILD_DIR
 set -u
+[ "${MIRVANE_PRIVATE_TMP:-}" = 1 ] || exec "$(dirname "$0")/../private_tmp.sh" "$0" "$@"
 build=$(cd "$1" && pwd)
 export LV2_PATH="$build/lv2"
 . "$(dirname "$0")/../../scripts/common.sh"
@@ -14,14 +17,9 @@ log=/tmp/mirvane.log
 failed=0
 passed=0
 
-# The log file is shared: keep whatever was there and put it back.
-saved=""
-if [ -f "$log" ] && [ ! -L "$log" ]; then saved="$work/saved.log"; cp "$log" "$saved"; fi
 jackd_pid=""
 cleanup() {
     [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
-    rm -f "$log"
-    [ -n "$saved" ] && cp "$saved" "$log"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "Workload.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 #include "support/PluginLibrary.h"
 
 namespace {
 
 TEST(Threads, InstancesOnManyThreadsComputeWhatEachComputesAlone) {
-    const LogFileGuard log;
+    const FreshLog log;
     writeLogFile("0\n");
     const LV2_Descriptor* descriptor = loadPluginDescriptor();
     ASSERT_NE(descriptor, nullptr);

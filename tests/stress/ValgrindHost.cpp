@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "Workload.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 #include "support/PedalHost.h"
 
 int main() {
-    const LogFileGuard log;
+    const FreshLog log;
     LilvInstance* instance = lilv_plugin_instantiate(LoadedBundle::get().plugin, 48000.0, nullptr);
     if (instance == nullptr) return 1;
     const LV2_Descriptor* descriptor = lilv_instance_get_descriptor(instance);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dsp/DistortionPedal.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 #include "tools/Noise.h"
 
 namespace {
@@ -81,7 +81,7 @@ std::vector<float> testSignal(std::size_t frames) {
 }
 
 class ChainReference : public ::testing::Test {
-    LogFileGuard log;
+    FreshLog log;
 };
 
 TEST_F(ChainReference, MatchesTheStageByStageChainBitForBit) {

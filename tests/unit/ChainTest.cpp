@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dsp/DistortionPedal.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 #include "tools/Noise.h"
 
 namespace {
@@ -37,7 +37,7 @@ protected:
         return signal;
     }
 
-    LogFileGuard log;
+    FreshLog log;
     std::unique_ptr<DistortionPedal> pedal;
 };
 

@@ -8,7 +8,7 @@
 
 #include "curves/CurveBank.h"
 #include "curves/Segments.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ protected:
         return *bank;
     }
 
-    LogFileGuard log;
+    FreshLog log;
     std::unique_ptr<CurveBank> bank = std::make_unique<CurveBank>();
 };
 

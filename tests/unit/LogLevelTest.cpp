@@ -1,15 +1,18 @@
 // The level read from the log file, and the level test of the writers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <limits>
 
 #include "log/Log.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 
 namespace {
 
 class LogLevel : public ::testing::Test {
-    LogFileGuard log;
+    FreshLog log;
 };
 
 struct LevelCase {
@@ -18,8 +21,26 @@ struct LevelCase {
 };
 
 TEST_F(LogLevel, FirstIntegerOfTheFileSetsTheLevel) {
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t smallest = std::numeric_limits<std::int32_t>::min();
     const LevelCase cases[] = {
-        {"3\n", 3}, {"-1", -1}, {"", 1}, {std::nullopt, 0}, {"  \n 42 7", 42}, {"bspline:\n", 1}, {"+2x", 2},
+        {"3\n", 3},
+        {"-1", -1},
+        {"", 1},
+        {std::nullopt, 0},
+        {"  \n 42 7", 42},
+        {"\t\v\f\r 8", 8},
+        {"bspline:\n", 1},
+        {"+2x", 2},
+        {"-", 1},
+        {"+ 3", 1},
+        {"2147483647", largest},
+        {"-2147483648", smallest},
+        // Past the range of an int, the nearest limit.
+        {"2147483648", largest},
+        {"99999999999999999999", largest},
+        {"-2147483649", smallest},
+        {"-" + std::string(100000, '9'), smallest},
     };
     for (const LevelCase& c : cases) {
         removeLogFile();
@@ -27,6 +48,27 @@ TEST_F(LogLevel, FirstIntegerOfTheFileSetsTheLevel) {
         logLevel = 99;
         readLogLevel();
         EXPECT_EQ(logLevel.load(), c.level) << "file: " << c.content.value_or("(none)");
+    }
+}
+
+// The file is used only when it is a regular file of this user with one
+// name; anything else reads as no file.
+TEST_F(LogLevel, AFileThatIsNotPlainlyOursReadsAsNone) {
+    const std::string elsewhere = std::string(testing::TempDir()) + "mirvane-other-name";
+    std::ofstream(elsewhere) << "4\n";
+    ASSERT_EQ(link(elsewhere.c_str(), logFilePath), 0);
+    logLevel = 99;
+    readLogLevel();
+    EXPECT_EQ(logLevel.load(), 0) << "a hard link";
+    removeLogFile();
+    unlink(elsewhere.c_str());
+
+    if (geteuid() == 0) {
+        writeLogFile("4\n");
+        ASSERT_EQ(chown(logFilePath, 65534, 65534), 0);
+        logLevel = 99;
+        readLogLevel();
+        EXPECT_EQ(logLevel.load(), 0) << "a file of another user";
     }
 }
 

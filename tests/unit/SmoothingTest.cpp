@@ -3,12 +3,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 #include "dsp/Gains.h"
 #include "dsp/Numbers.h"
 #include "support/InstanceRecord.h"
-#include "support/LogFileGuard.h"
+#include "support/LogFile.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ class Smoothing : public ::testing::Test {
 protected:
     float& port(Port p) { return record.control(p); }
 
-    LogFileGuard log;
+    FreshLog log;
     InstanceRecord record;
     DistortionPedal* pedal = record.processor.get();
     PedalInstance& instance = record.instance;
@@ -93,6 +95,26 @@ TEST_F(Smoothing, FirstScanAppliesEveryImmediatePortAndLaterScansOnlyChanges) {
     instance.scanControls();
     EXPECT_EQ(pedal->filter4.b0, 42.0f);
     EXPECT_NE(designedOnce.b0, 42.0f);
+}
+
+// A NaN never equals the last value seen; a port that held a NaN and still
+// does has not changed, whatever NaN it holds, but the first scan applies it.
+TEST_F(Smoothing, PortHeldAtNotANumberIsAppliedOnce) {
+    const float quiet = std::numeric_limits<float>::quiet_NaN();
+    float unsetLookalike;  // a NaN with the payload that marks an unset slot
+    const std::uint32_t bits = 0x7FC00001u;
+    std::memcpy(&unsetLookalike, &bits, sizeof bits);
+    for (const float held : {quiet, -quiet, unsetLookalike}) {
+        InstanceRecord fresh;
+        fresh.control(Port::post2_q) = held;
+        fresh.instance.scanControls();
+        fresh.processor->filter3.b0 = 42.0f;
+        fresh.instance.scanControls();
+        EXPECT_EQ(fresh.processor->filter3.b0, 42.0f) << "redesigned for a NaN it had seen";
+        fresh.control(Port::post2_q) = 0.7f;
+        fresh.instance.scanControls();
+        EXPECT_NE(fresh.processor->filter3.b0, 42.0f) << "a number after the NaN is a change";
+    }
 }
 
 struct DecibelCase {

@@ -1,0 +1,82 @@
+// The host's audio thread may round toward minus infinity, trap on floating-
+// point exceptions or keep subnormal numbers: run computes in a mode of its
+// own and gives the caller's back exactly.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <thread>
+
+#include "dsp/Numbers.h"
+#include "plugin/FloatMode.h"
+#include "support/LogFile.h"
+#include "support/PedalHost.h"
+
+namespace {
+
+struct CallerMode {
+    const char* name;
+    int rounding;
+    int trapped;  // exceptions unmasked
+};
+
+constexpr CallerMode callerModes[] = {
+    {"round down", FE_DOWNWARD, 0},
+    {"round up", FE_UPWARD, 0},
+    {"round toward zero", FE_TOWARDZERO, 0},
+#if defined(__x86_64__) || defined(__i386__)
+    {"round down, traps on", FE_DOWNWARD, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW},
+    {"nearest, every trap on", FE_TONEAREST, FE_ALL_EXCEPT},
+#endif
+};
+
+std::vector<float> sine(double rate, double seconds) {
+    std::vector<float> signal(static_cast<std::size_t>(rate * seconds));
+    for (std::size_t n = 0; n < signal.size(); ++n)
+        signal[n] = static_cast<float>(0.5 * std::sin(2 * pi * 110.0 * static_cast<double>(n) / rate));
+    return signal;
+}
+
+// Runs `input` in blocks of 256 on a thread of its own in `mode`; each run
+// must leave the thread's mode exactly as it found it.
+std::vector<float> renderOnThread(PedalHost& host, const std::vector<float>& input, const CallerMode* mode) {
+    std::vector<float> output;
+    bool modeKept = true;
+    std::thread audio([&] {
+        if (mode != nullptr) {
+            std::fesetround(mode->rounding);
+            if (mode->trapped != 0) feenableexcept(mode->trapped);
+        }
+        const auto before = floatMode();
+        output = host.process(input, 256);
+        modeKept = floatMode() == before;
+        std::fesetenv(FE_DFL_ENV);
+    });
+    audio.join();
+    EXPECT_TRUE(modeKept) << (mode != nullptr ? mode->name : "the default mode");
+    return output;
+}
+
+class FloatMode : public ::testing::Test {
+    FreshLog log;
+};
+
+// Downward rounding in the filter designs put a pole outside the unit circle
+// at high rates: the output grew without bound. Now every mode gives what the
+// default mode gives, bit for bit.
+TEST_F(FloatMode, RunComputesTheSameWhateverTheCallersModeAndGivesItBack) {
+    for (const double rate : {48000.0, 192000.0, 768000.0}) {
+        const std::vector<float> input = sine(rate, 1.0);
+        PedalHost reference(rate, 256);
+        reference.control(Port::post1_freq) = 20.0f;
+        const std::vector<float> expected = renderOnThread(reference, input, nullptr);
+        for (const CallerMode& mode : callerModes) {
+            PedalHost host(rate, 256);
+            host.control(Port::post1_freq) = 20.0f;
+            const std::vector<float> output = renderOnThread(host, input, &mode);
+            EXPECT_EQ(output, expected) << mode.name << " at " << rate << " Hz";
+        }
+    }
+}
+
+}  // namespace

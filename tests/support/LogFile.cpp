@@ -1,0 +1,25 @@
+#include "support/LogFile.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "log/Log.h"
+
+FreshLog::FreshLog() { removeLogFile(); }
+
+void removeLogFile() { unlink(logFilePath); }
+
+void writeLogFile(const std::string& content) {
+    removeLogFile();
+    std::ofstream(logFilePath, std::ios::binary) << content;
+}
+
+std::optional<std::string> readLogFile() {
+    std::ifstream file(logFilePath, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}

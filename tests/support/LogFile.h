@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The log file as the tests see it. Every test program runs in a /tmp of its
+// own (TestMain.cpp), so what they do here never reaches the machine's log.
+
+// Starts a test from no log file.
+class FreshLog {
+public:
+    FreshLog();
+};
+
+// Removes whatever is at the log path.
+void removeLogFile();
+void writeLogFile(const std::string& content);
+// The file's content, or nullopt when there is none.
+std::optional<std::string> readLogFile();
