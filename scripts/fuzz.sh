@@ -1,35 +1,41 @@
 #!/bin/sh
 # Fuzzes the plug-in's LV2 entry points with libFuzzer under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Usage: scripts/fuzz.sh [SECONDS] (default 60).
-# For a long run: scripts/fuzz.sh 3600. New inputs go to build-fuzz/corpus;
-# a crash leaves its input in build-fuzz/ as crash-*.
+# and UndefinedBehaviorSanitizer.
+#   scripts/fuzz.sh [SECONDS] [JOBS]   fuzz for SECONDS (60) with JOBS workers (1);
+#                                      new inputs go to build-fuzz/corpus, a
+#                                      finding leaves its input in build-fuzz/ as crash-*
+#   scripts/fuzz.sh --replay           run every input of the corpus once
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 mirvane_install_missing clang-14 libclang-rt-14-dev
 
-seconds=${1:-60}
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_FUZZ=ON \
     -DMIRVANE_BUILD_TESTS=OFF -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target pedal_fuzz
-
-# Every curve change appends to the log: point the fixed path at nothing the
-# plug-in will write to (it never follows a link) and put the original back.
-log=/tmp/mirvane.log
-saved=$(mktemp)
-had_log=0
-if [ -f "$log" ] && [ ! -L "$log" ]; then cp "$log" "$saved"; had_log=1; fi
-restore() {
-    rm -f "$log"
-    [ "$had_log" -eq 1 ] && cp "$saved" "$log"
-    rm -f "$saved"
-}
-trap restore EXIT
-rm -f "$log"
-ln -s /dev/null "$log"
-
 mkdir -p "$build/corpus"
 cd "$build"
-./tests/fuzz/pedal_fuzz -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 corpus ../tests/fuzz/corpus
+
+# Every curve change appends to the log: the fuzzer runs with a /tmp of its
+# own, so the machine's log file is never touched. An input runs a bounded
+# number of frames; 1 KB holds a long sequence of operations.
+fuzz="../tests/private_tmp.sh ./tests/fuzz/pedal_fuzz -max_len=1024 -timeout=10 -rss_limit_mb=2048"
+if [ "${1:-}" = --replay ]; then
+    inputs=$(find ../tests/fuzz/corpus corpus -type f | sort)
+    count=$(echo "$inputs" | grep -c .)
+    # shellcheck disable=SC2086
+    if $fuzz $inputs >replay.log 2>&1; then
+        echo "replayed $count inputs: no finding"
+        exit 0
+    fi
+    tail -n 40 replay.log
+    exit 1
+fi
+seconds=${1:-60}
+jobs=${2:-1}
+if [ "$jobs" -gt 1 ]; then
+    $fuzz -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -print_final_stats=1 corpus ../tests/fuzz/corpus
+else
+    $fuzz -max_total_time="$seconds" -print_final_stats=1 corpus ../tests/fuzz/corpus
+fi
