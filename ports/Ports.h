@@ -55,6 +55,22 @@ enum class ControlRole : std::uint8_t {
 // Sections in which hosts and the UI show the controls.
 enum class PortGroup : std::uint8_t { preEq, driveAndShape, post1, post2, post3, output };
 
+struct PortGroupName {
+    PortGroup group;
+    const char* symbol;  // of the group in the plug-in description
+    const char* label;
+};
+
+constexpr PortGroupName portGroupNames[] = {
+    {PortGroup::preEq, "pre_eq", "Pre-EQ"},       {PortGroup::driveAndShape, "drive_shape", "Drive and shape"},
+    {PortGroup::post1, "post_eq_1", "Post-EQ 1"}, {PortGroup::post2, "post_eq_2", "Post-EQ 2"},
+    {PortGroup::post3, "post_eq_3", "Post-EQ 3"}, {PortGroup::output, "output", "Output"},
+};
+
+constexpr const PortGroupName& portGroupName(PortGroup group) {
+    return portGroupNames[static_cast<std::size_t>(group)];
+}
+
 // How a knob spreads the range: frequencies and Qs logarithmically, the curve in whole steps.
 enum class Taper : std::uint8_t { linear, logarithmic, stepped };
 
@@ -135,6 +151,14 @@ constexpr bool defaultsLieWithinTheRanges() {
     return true;
 }
 static_assert(defaultsLieWithinTheRanges(), "every default within its range");
+
+constexpr bool groupNamesInOrder() {
+    for (std::size_t i = 0; i < sizeof portGroupNames / sizeof portGroupNames[0]; ++i) {
+        if (static_cast<std::size_t>(portGroupNames[i].group) != i) return false;
+    }
+    return true;
+}
+static_assert(groupNamesInOrder(), "one name per group, in the order of PortGroup");
 
 constexpr const ControlPort& controlPort(Port port) {
     return controlPorts[static_cast<std::size_t>(port) - firstControlPort];

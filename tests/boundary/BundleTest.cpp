@@ -1,5 +1,6 @@
 // What a host reads from the bundle: ports, ranges, the curve list.
 #include <gtest/gtest.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 
 #include <string>
@@ -52,6 +53,9 @@ TEST_F(Bundle, DescriptionMatchesThePortTable) {
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), standard.data());
     LilvNode* logarithmic = uri(LV2_PORT_PROPS__logarithmic);
     LilvNode* integer = uri(LV2_CORE__integer);
+    LilvNode* groupProperty = uri(LV2_PORT_GROUPS__group);
+    LilvNode* symbolProperty = uri(LV2_CORE__symbol);
+    LilvNode* labelProperty = uri(LILV_NS_RDFS "label");
     for (const ControlPort& control : controlPorts) {
         const auto index = static_cast<std::uint32_t>(control.port);
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
@@ -64,6 +68,16 @@ TEST_F(Bundle, DescriptionMatchesThePortTable) {
         EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic), control.taper == Taper::logarithmic)
             << control.symbol;
         EXPECT_EQ(lilv_port_has_property(plugin, port, integer), control.taper == Taper::stepped) << control.symbol;
+
+        LilvNodes* groups = lilv_port_get_value(plugin, port, groupProperty);
+        ASSERT_EQ(lilv_nodes_size(groups), 1u) << control.symbol;
+        const LilvNode* group = lilv_nodes_get_first(groups);
+        LilvNode* symbol = lilv_world_get(world, group, symbolProperty, nullptr);
+        LilvNode* label = lilv_world_get(world, group, labelProperty, nullptr);
+        EXPECT_STREQ(lilv_node_as_string(symbol), portGroupName(control.group).symbol) << control.symbol;
+        EXPECT_STREQ(lilv_node_as_string(label), portGroupName(control.group).label) << control.symbol;
+        for (LilvNode* node : {symbol, label}) lilv_node_free(node);
+        lilv_nodes_free(groups);
     }
 }
 
@@ -83,7 +97,10 @@ TEST_F(Bundle, EveryControlDefaultLiesWithinItsRange) {
     }
 }
 
-TEST_F(Bundle, CurvePortListsEveryBuiltInCurveByName) {
+// Each label is the curve's number and its name: Ardour keys scale points by
+// label with a comparison under which "octave-x2" and "octave-x2-5" are one,
+// and listed 25 curves; with the numbers in front every label is its own.
+TEST_F(Bundle, CurvePortListsEveryBuiltInCurveByNumberAndName) {
     const LilvPort* port = lilv_plugin_get_port_by_index(plugin, static_cast<std::uint32_t>(Port::curve));
     LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
     ASSERT_EQ(lilv_scale_points_size(points), curvePresetCount);
@@ -96,10 +113,21 @@ TEST_F(Bundle, CurvePortListsEveryBuiltInCurveByName) {
         labels[static_cast<std::size_t>(index)] = lilv_node_as_string(lilv_scale_point_get_label(point));
     }
     lilv_scale_points_free(points);
-    for (std::size_t index = 0; index < curvePresetCount; ++index) EXPECT_EQ(labels[index], curvePresets[index].name);
+    for (std::size_t index = 0; index < curvePresetCount; ++index)
+        EXPECT_EQ(labels[index], std::to_string(index) + " " + curvePresets[index].name);
 
     EXPECT_TRUE(lilv_port_has_property(plugin, port, uri(LV2_CORE__integer)));
     EXPECT_TRUE(lilv_port_has_property(plugin, port, uri(LV2_CORE__enumeration)));
+}
+
+// Every port says what it is for; hosts show the comment as a tooltip.
+TEST_F(Bundle, EveryPortHasAComment) {
+    LilvNode* comment = uri(LILV_NS_RDFS "comment");
+    for (std::uint32_t index = 0; index < portCount; ++index) {
+        LilvNodes* comments = lilv_port_get_value(plugin, lilv_plugin_get_port_by_index(plugin, index), comment);
+        EXPECT_EQ(lilv_nodes_size(comments), 1u) << "port " << index;
+        lilv_nodes_free(comments);
+    }
 }
 
 }  // namespace
