@@ -2,11 +2,13 @@
 # Draws docs/presets.png: for a few presets, two periods of a 220 Hz sine
 # before and after the plug-in, and the harmonics it comes out with. The
 # numbers come from renders through the built bundle (tools/render) and
-# gnuplot draws them. Usage: scripts/make_pictures.sh [BUILD_DIR]
+# gnuplot draws them. Then takes docs/jalv-gtk3-*.png, jalv's generic UI
+# with the curve list and the presets menu open, from the host matrix under
+# Xvfb. Usage: scripts/make_pictures.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-mirvane_install_missing gnuplot-nox
+mirvane_install_missing gnuplot-nox jalv jackd2 xvfb xdotool libx11-dev libcairo2-dev
 
 build=${1:-build}
 [ -x "$build/tools/render" ] || { cmake -S . -B "$build" && cmake --build "$build" -j "$(nproc)"; }
@@ -46,3 +48,5 @@ $plots
 unset multiplot
 GNUPLOT
 echo "wrote docs/presets.png"
+MIRVANE_PICTURES="$PWD/docs" tests/hosts/host_matrix.sh "$build" >/dev/null
+echo "wrote docs/jalv-gtk3-curves.png and docs/jalv-gtk3-presets.png"

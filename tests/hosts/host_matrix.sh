@@ -9,7 +9,8 @@ set -u
 [ "${MIRVANE_PRIVATE_TMP:-}" = 1 ] || exec "$(dirname "$0")/../private_tmp.sh" "$0" "$@"
 build=$(cd "$1" && pwd)
 export LV2_PATH="$build/lv2"
-. "$(dirname "$0")/../../scripts/common.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/common.sh"
 uri=$mirvane_uri
 tools="$build/tools"
 work=$(mktemp -d)
@@ -82,34 +83,117 @@ else
     skip "lv2bench is not installed (package lilv-utils)"
 fi
 
-# jalv as a JACK client of a server with the dummy driver: no sound card needed.
-if ! command -v jalv >/dev/null || ! command -v jackd >/dev/null; then
-    skip "jalv with JACK: jalv or jackd is not installed (packages jalv, jackd2)"
+# jalv as a JACK client of a server with the dummy driver: no sound card
+# needed. Its generic UIs (GTK 3 and Qt 5) run under Xvfb.
+if ! command -v jackd >/dev/null; then
+    skip "jalv, jalv.gtk3 and jalv.qt5: jackd is not installed (package jackd2)"
 else
     server="mirvane-test-$$"
     jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.out" 2>&1 &
     jackd_pid=$!
     sleep 2
     if ! kill -0 "$jackd_pid" 2>/dev/null; then
-        skip "jalv with JACK: the dummy JACK server did not start: $(tail -n 1 "$work/jackd.out")"
-        jackd_pid=""
-    else
-        rm -f "$log"
-        # Curve 3 when it starts, then curve 14 typed at jalv's prompt: each
-        # load appends its lines to the log, so the lines show run() ran.
-        (sleep 2; echo "curve = 14"; sleep 2) | JACK_DEFAULT_SERVER="$server" timeout 20 jalv -c curve=3 "$uri" \
-            >"$work/jalv.out" 2>&1
-        if grep -q "bspline:" "$log" 2>/dev/null && grep -q "hermite:" "$log" 2>/dev/null; then
-            pass "jalv runs it on a dummy JACK server and takes a control change"
-        else
-            cat "$work/jalv.out"
-            fail "jalv with JACK"
-        fi
-        kill "$jackd_pid" 2>/dev/null
-        wait "$jackd_pid" 2>/dev/null
+        skip "jalv: the dummy JACK server did not start: $(tail -n 1 "$work/jackd.out")"
         jackd_pid=""
     fi
 fi
+export JACK_DEFAULT_SERVER="${server:-}"
+
+if [ -z "$jackd_pid" ]; then
+    :
+elif ! command -v jalv >/dev/null; then
+    skip "jalv is not installed (package jalv)"
+else
+    rm -f "$log"
+    # Curve 3 when it starts, then curve 14 typed at jalv's prompt: each
+    # load appends its lines to the log, so the lines show run() ran.
+    (sleep 2; echo "curve = 14"; sleep 2) | timeout 20 jalv -c curve=3 "$uri" >"$work/jalv.out" 2>&1
+    if grep -q "bspline:" "$log" 2>/dev/null && grep -q "hermite:" "$log" 2>/dev/null; then
+        pass "jalv runs it on a dummy JACK server and takes a control change"
+    else
+        cat "$work/jalv.out"
+        fail "jalv with JACK"
+    fi
+fi
+
+# The generic UIs: the window appears with the plug-in's controls, and the
+# plug-in runs. jalv.gtk3 starts from a preset, so the log shows its curve
+# (14, "octave", a Hermite curve of 9 points); jalv.qt5 has no preset option.
+gui_check() {
+    front=$1
+    shift
+    rm -f "$log"
+    timeout 30 "jalv.$front" "$@" "$uri" >"$work/jalv-$front.out" 2>&1 &
+    gui_pid=$!
+    if "$tools/screenshot" "mirvane-skelt" "$work/jalv-$front.png" 15 >/dev/null; then
+        shown=1
+        if [ -n "${open_curve_list:-}" ]; then
+            # For the README: the curve list, open below its control.
+            window=$(xdotool search --name "mirvane-skelt" | head -n 1)
+            xdotool mousemove --window "$window" 400 143 click 1
+            sleep 1
+            "$tools/screenshot" - "$work/jalv-gtk3-curves.png" 5 >/dev/null
+            # And the presets, in jalv's menu.
+            xdotool key Escape mousemove --window "$window" 70 12 click 1
+            sleep 1
+            "$tools/screenshot" - "$work/jalv-gtk3-presets.png" 5 >/dev/null
+        fi
+    else
+        shown=0
+    fi
+    kill "$gui_pid" 2>/dev/null
+    wait "$gui_pid" 2>/dev/null
+    [ "$shown" -eq 1 ]
+}
+if [ -z "$jackd_pid" ]; then
+    :
+elif ! command -v Xvfb >/dev/null; then
+    skip "jalv.gtk3 and jalv.qt5: Xvfb is not installed (package xvfb)"
+elif [ ! -x "$tools/screenshot" ]; then
+    skip "jalv.gtk3 and jalv.qt5: tools/screenshot was not built (packages libx11-dev, libcairo2-dev)"
+else
+    Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+    xvfb_pid=$!
+    sleep 1
+    export DISPLAY=":$(cat "$work/display")"
+    if ! command -v jalv.gtk3 >/dev/null; then
+        skip "jalv.gtk3 is not installed (package jalv)"
+    elif gui_check gtk3 -p "$uri#preset-octave-fuzz" &&
+        grep -q "hermite:" "$log" 2>/dev/null && grep -q "control points: 9 delta:0.300000" "$log"; then
+        pass "jalv.gtk3 shows its generic UI under Xvfb, started from a preset"
+    else
+        cat "$work/jalv-gtk3.out"
+        fail "jalv.gtk3"
+    fi
+    if ! command -v jalv.qt5 >/dev/null; then
+        skip "jalv.qt5 is not installed (package jalv)"
+    elif gui_check qt5 && grep -q "control points: " "$log" 2>/dev/null; then
+        pass "jalv.qt5 shows its generic UI under Xvfb and runs the plug-in"
+    else
+        cat "$work/jalv-qt5.out"
+        fail "jalv.qt5"
+    fi
+    # scripts/make_pictures.sh keeps the pictures; the curve list is drawn
+    # with the first curve selected, so that it opens in full.
+    if [ -n "${MIRVANE_PICTURES:-}" ] && command -v xdotool >/dev/null; then
+        cp "$work/jalv-gtk3.png" "$MIRVANE_PICTURES/"
+        open_curve_list=1 gui_check gtk3 && cp "$work/jalv-gtk3-curves.png" "$work/jalv-gtk3-presets.png" "$MIRVANE_PICTURES/"
+    fi
+    kill "$xvfb_pid" 2>/dev/null
+fi
+if [ -n "$jackd_pid" ]; then
+    kill "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+    jackd_pid=""
+fi
+
+# Ardour, headless, with its own tools and the Dummy backend.
+"$here/ardour_check.sh" "$build" "$work" >"$work/ardour.out" 2>&1
+ardour_status=$?
+cat "$work/ardour.out"
+passed=$((passed + $(grep -c '^PASS' "$work/ardour.out")))
+failed=$((failed + $(grep -c '^FAIL' "$work/ardour.out")))
+[ "$ardour_status" -ne 0 ] && ! grep -q '^FAIL' "$work/ardour.out" && failed=$((failed + 1))
 
 echo "hosts: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,92 @@
+#!/bin/sh
+# The plug-in in Ardour, headless, with Ardour's own tools: a session with a
+# mono master and a mono track (strict I/O, as Ardour makes them), the
+# plug-in on it with a factory preset, a take recorded for real from the
+# Dummy backend's sweep generator, then checks that
+# - Ardour discovers the plug-in and lists every factory preset,
+# - the curve control offers 26 distinct labels,
+# - Ardour's export equals the project's own render of the recorded take
+#   with the same preset, bit for bit after a one-second lead-in (before it,
+#   Ardour's running instance has settled its smoothers, a fresh one has not),
+# - the controls and the preset name survive saving and reopening.
+# Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
+# Usage: ardour_check.sh BUILD_DIR WORK_DIR
+set -u
+build=$1
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../../scripts/common.sh"
+preset_label="Octave fuzz"
+preset_uri="$mirvane_uri#preset-octave-fuzz"
+failed=0
+pass() { echo "PASS: Ardour: $1"; }
+fail() {
+    echo "FAIL: Ardour: $1"
+    failed=1
+}
+
+if ! command -v ardour7-lua >/dev/null || ! command -v ardour7-new_session >/dev/null; then
+    echo "SKIP: Ardour: ardour7-lua is not installed (package ardour)"
+    exit 0
+fi
+
+# Ardour's configuration and plug-in cache go to the work folder, and it
+# sees only the built bundle.
+export XDG_CONFIG_HOME="$work/ardour-config" XDG_CACHE_HOME="$work/ardour-cache"
+export LV2_PATH="$build/lv2"
+export SESSION_DIR="$work/ardour-session" SESSION_NAME=check PLUGIN_URI="$mirvane_uri" PRESET_LABEL="$preset_label"
+ardour() { timeout 180 "$@" 2>"$work/ardour.err"; }
+
+if ! ardour ardour7-new_session -m 1 -s 48000 "$SESSION_DIR" "$SESSION_NAME" >/dev/null; then
+    cat "$work/ardour.err"
+    fail "ardour7-new_session could not make a session"
+    exit 1
+fi
+ardour ardour7-lua "$here/ardour/record.lua" >"$work/record.out"
+if ! grep -q '^recorded: 1 region' "$work/record.out"; then
+    cat "$work/record.out" "$work/ardour.err"
+    fail "setting up the session"
+    exit 1
+fi
+
+grep -q '^found: mirvane-skelt' "$work/record.out" && pass "discovers the plug-in" || fail "discovery"
+expected_presets=$(grep -c 'a pset:Preset' "$build/lv2/mirvane-skelt.lv2/manifest.ttl")
+listed=$(sed -n 's/^presets: //p' "$work/record.out")
+if [ "$listed" = "$expected_presets" ] && grep -q "^loaded: $preset_label\$" "$work/record.out"; then
+    pass "lists all $listed factory presets and loads \"$preset_label\""
+else
+    fail "presets: $listed listed of $expected_presets"
+fi
+labels=$(grep -c '^curve label: ' "$work/record.out")
+values=$(sed -n 's/^curve label: \([0-9]*\) .*/\1/p' "$work/record.out" | sort -un | wc -l)
+if [ "$labels" -eq 26 ] && [ "$values" -eq 26 ]; then
+    pass "the curve control offers 26 distinct labels"
+else
+    fail "the curve control offers $labels labels for $values curves"
+fi
+
+take=$(find "$SESSION_DIR/interchange" -name '*.wav' | head -n 1)
+if ! ardour ardour7-export -b float -o "$work/ardour-export.wav" "$SESSION_DIR" "$SESSION_NAME" >/dev/null; then
+    cat "$work/ardour.err"
+    fail "ardour7-export"
+elif ! "$build/tools/render" "$mirvane_uri" "$take" "$work/own-render.wav" --block 1024 --preset "$preset_uri" \
+    >/dev/null; then
+    fail "rendering the recorded take"
+elif "$build/tools/wav_compare" "$work/ardour-export.wav" "$work/own-render.wav" --from 48000 >"$work/compare.out"; then
+    pass "its export equals the project's render of the take after a one-second lead-in ($(cat "$work/compare.out"))"
+else
+    cat "$work/compare.out"
+    fail "its export differs from the project's render of the take"
+fi
+
+ardour ardour7-lua "$here/ardour/reopen.lua" >"$work/reopen.out"
+grep -E '^(loaded|control)' "$work/record.out" >"$work/saved.txt"
+grep -E '^(loaded|control)' "$work/reopen.out" >"$work/reopened.txt"
+if [ -s "$work/saved.txt" ] && cmp -s "$work/saved.txt" "$work/reopened.txt"; then
+    pass "the preset name and all $(grep -c '^control' "$work/saved.txt") controls survive saving and reopening"
+else
+    diff "$work/saved.txt" "$work/reopened.txt"
+    cat "$work/ardour.err"
+    fail "the state after reopening"
+fi
+exit "$failed"
