@@ -1,0 +1,34 @@
+#!/bin/sh
+# Builds the Debian package from a build tree and installs it into a scratch
+# root, as dpkg would unpack it: the bundle must be in /usr/lib/lv2, lilv must
+# find the plug-in there with every preset, and the installed library must
+# play audio through a preset.
+# Usage: check_package.sh BUILD_DIR
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+. "$here/../scripts/common.sh"
+command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed (package dpkg)"; exit 0; }
+work=$(mktemp -d "$build/package-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
+package=$(ls "$work"/out/mirvane-skelt_*.deb)
+echo "built $(basename "$package")"
+dpkg-deb -I "$package" | grep -E '^ (Package|Version|Architecture|Depends):'
+dpkg-deb -x "$package" "$work/root"
+bundle="$work/root/usr/lib/lv2/mirvane-skelt.lv2"
+for file in manifest.ttl mirvane-skelt.ttl presets.ttl libmirvane-skelt.so; do
+    [ -f "$bundle/$file" ] || { echo "FAIL: $file is not in /usr/lib/lv2/mirvane-skelt.lv2"; exit 1; }
+done
+
+export LV2_PATH="$work/root/usr/lib/lv2"
+info=$(lv2info "$mirvane_uri")
+expected=$(grep -c 'a pset:Preset' "$bundle/manifest.ttl")
+found=$(echo "$info" | awk '/^\tPresets:/ { listing = 1; next } listing && /^$/ { exit } listing { n++ } END { print n + 0 }')
+[ "$found" -eq "$expected" ] || { echo "FAIL: lilv lists $found presets of $expected"; exit 1; }
+echo "$info" | grep -q "Binary: *file://$bundle/libmirvane-skelt.so" || { echo "FAIL: lilv loads another binary"; exit 1; }
+"$build/tools/make_demo_signal" "$work/input.wav"
+"$here/private_tmp.sh" "$build/tools/render" "$mirvane_uri" "$work/input.wav" "$work/output.wav" \
+    --preset "$mirvane_uri#preset-hard-fuzz"
+echo "PASS: the package installs the bundle into /usr/lib/lv2, where lilv finds it with its $found presets"
