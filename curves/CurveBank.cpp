@@ -1,7 +1,6 @@
 #include "curves/CurveBank.h"
 
 #include "curves/Segments.h"
-#include "log/Log.h"
 
 CurveTable& CurveBank::tableFor(InterpolationKind kind) {
     switch (kind) {
@@ -21,14 +20,12 @@ float CurveBank::evaluate(std::size_t index, float x) const {
     return tableFor(kind).sample(kind, x);
 }
 
-void CurveBank::select(std::size_t index) {
+void CurveBank::load(std::size_t index) {
     const CurvePreset& preset = curvePresets[index];
     tableFor(preset.kind).load(preset);
-    // The two lines in one append: a record stays whole however many
-    // instances log at once.
-    logAlways("%s:\ncontrol points: %d delta:%f", interpolationName(preset.kind), static_cast<int>(preset.pointCount),
-              static_cast<double>(preset.delta));
+}
 
+void CurveBank::render(std::size_t index) {
     shaping.tapOffset = -1;
     shaping.segment = bsplineSegment;
     shaping.min = -4.0f;

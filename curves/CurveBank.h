@@ -22,7 +22,10 @@ struct CurveBank {
     // interpolation; only valid once that curve is loaded.
     float evaluate(std::size_t index, float x) const;
 
-    // Loads curve `index` into the table of its kind, logs the load (two lines,
-    // whatever the log level) and renders the shaping table from it.
-    void select(std::size_t index);
+    // Loads curve `index` into the table of its kind; the other two keep theirs.
+    void load(std::size_t index);
+
+    // Renders the shaping table from curve `index`, which must be loaded, and
+    // installs the B-spline segment that shapes each sample.
+    void render(std::size_t index);
 };

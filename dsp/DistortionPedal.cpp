@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "log/Log.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -83,7 +85,15 @@ void DistortionPedal::setFilterGain(int k, float gainDb) {
     redesign(k);
 }
 
-void DistortionPedal::reset() { curves.select(curveIndex); }
+void DistortionPedal::reset() {
+    const CurvePreset& preset = curvePresets[curveIndex];
+    curves.load(curveIndex);
+    // The two lines in one append: a record stays whole however many
+    // instances log at once.
+    logAlways("%s:\ncontrol points: %d delta:%f", interpolationName(preset.kind), static_cast<int>(preset.pointCount),
+              static_cast<double>(preset.delta));
+    curves.render(curveIndex);
+}
 
 float DistortionPedal::evaluateCurve(float x) const { return curves.evaluate(curveIndex, x); }
 

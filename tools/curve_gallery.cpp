@@ -1,6 +1,6 @@
 // Draws the 26 built-in transfer curves as a grid of small plots, in SVG.
-// Every value comes from the plug-in's own curve code: a curve bank selects
-// each curve and the plots show the shaping table's per-sample lookup.
+// Every value comes from the plug-in's own curve code: a curve bank loads and
+// renders each curve and the plots show the shaping table's per-sample lookup.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,7 +25,8 @@ struct Cell {
 
 void drawCurve(std::FILE* out, std::size_t index, CurveBank& bank) {
     const CurvePreset& preset = curvePresets[index];
-    bank.select(index);
+    bank.load(index);
+    bank.render(index);
 
     const double originX = static_cast<double>(index % columns) * cellWidth;
     const double originY = static_cast<double>(index / columns) * cellHeight;

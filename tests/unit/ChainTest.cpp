@@ -63,6 +63,16 @@ TEST_F(Chain, AmountZeroRemovesTheBandTerm) {
     EXPECT_NE(run(*pedal, input), run(*other, input));
 }
 
+// A curve change is logged whatever curve was there before, the same one too.
+TEST_F(Chain, EveryResetLogsTheKindAndTheControlPointsOfItsCurve) {
+    removeLogFile();
+    pedal->curveIndex = 1;
+    pedal->reset();
+    pedal->reset();
+    EXPECT_EQ(readLogFile(), std::optional<std::string>("bspline:\ncontrol points: 5 delta:0.400000\n"
+                                                        "bspline:\ncontrol points: 5 delta:0.400000\n"));
+}
+
 // With the processed signal weighted 0, port 1 is the input through the DC
 // blocker: a one-pole high-pass whose low-pass state never leaves [-1, 1].
 TEST_F(Chain, DryInputPassesTheDcBlockerWhoseStateStopsAtOne) {

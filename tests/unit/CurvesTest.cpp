@@ -15,11 +15,12 @@ namespace {
 constexpr std::size_t classicLinear = 0, classicSoft = 1, classicFuzz = 7, classicRectify = 8, octave = 14,
                       octaveX2 = 15, octaveX25 = 16, asymmMedium = 17, asymmLinearFuzz = 19;
 
-// The curve library alone: one bank, with a curve selected as a curve change does.
+// The curve library alone: one bank, a curve loaded and rendered as a curve change does.
 class Curves : public ::testing::Test {
 protected:
     CurveBank& loaded(std::size_t index) {
-        bank->select(index);
+        bank->load(index);
+        bank->render(index);
         return *bank;
     }
 
@@ -110,7 +111,7 @@ TEST_F(Curves, LoadPadsThePointsWithCopiesOfTheirEnds) {
     EXPECT_EQ(table.scale, 2.0f);
 
     CurveBank fresh;
-    fresh.select(classicLinear);  // into new tables
+    fresh.load(classicLinear);  // into new tables
     for (std::size_t k = 805; k < CurveTable::size; ++k) EXPECT_EQ(fresh.linearTable.entries[k], 0.0f) << k;
 }
 
@@ -124,13 +125,13 @@ TEST_F(Curves, LoadingOneKindLeavesTheOtherTablesAlone) {
     EXPECT_EQ(std::memcmp(bspline.get(), &bank->bsplineTable, sizeof(CurveTable)), 0);
 }
 
-TEST_F(Curves, EachLoadWritesTheKindAndTheControlPointsToTheLog) {
+// The bank alone writes no log: the UI draws curves with it freely.
+TEST_F(Curves, LoadingTheSameCurveAgainGivesTheSameTableAndNoLog) {
     loaded(classicSoft);
     const auto first = std::make_unique<ShapingTable>(bank->shaping);
     loaded(classicSoft);
-    EXPECT_EQ(readLogFile(), std::optional<std::string>("bspline:\ncontrol points: 5 delta:0.400000\n"
-                                                        "bspline:\ncontrol points: 5 delta:0.400000\n"));
     EXPECT_EQ(std::memcmp(first->values, bank->shaping.values, sizeof first->values), 0);
+    EXPECT_EQ(readLogFile(), std::nullopt);
 }
 
 TEST(ShapingTableRender, GridRunsFromMinusFourInStepsOfOneOver125) {
