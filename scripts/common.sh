@@ -5,7 +5,8 @@ mirvane_uri="https://mirvane.org/plugins/mirvane-skelt"
 # Installs the packages the build and the tests need, and any passed, when
 # one of them is missing.
 mirvane_install_missing() {
-    packages="cmake g++ make pkg-config lv2-dev liblilv-dev lilv-utils sordi libgtest-dev libbenchmark-dev clang-format $*"
+    packages="cmake g++ make pkg-config lv2-dev libx11-dev libcairo2-dev liblilv-dev lilv-utils sordi libgtest-dev \
+        libbenchmark-dev clang-format $*"
     missing=""
     for package in $packages; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"

@@ -1,0 +1,30 @@
+#pragma once
+
+// A control as a person meets it on a knob: where its value sits on the
+// knob's travel, how a notch of the wheel moves it, and how it reads. Plain
+// functions of the port table, with no display anywhere.
+#include <string>
+
+#include "ports/Ports.h"
+
+// Position on the knob's travel: 0 at the minimum, 1 at the maximum;
+// frequencies and Qs spread logarithmically. A value that is not finite sits
+// at the default.
+float knobPosition(const ControlPort& control, float value);
+
+// The value at a position on the travel (clamped to it); the curve lands on a
+// whole curve.
+float valueAtPosition(const ControlPort& control, float position);
+
+// The value `notches` notches of the wheel (or presses of an arrow key) away:
+// a hundredth of the travel each, a thousandth when fine; the curve moves by
+// whole curves.
+float steppedValue(const ControlPort& control, float value, int notches, bool fine);
+
+// The value with its unit, as the plug-in means it: the level in dB (the
+// port's value less 36), the band weight as a factor (50 is 1), the mix as
+// its dry and wet shares, the curve by number and name.
+std::string valueText(const ControlPort& control, float value);
+
+// The control's name within its group: "Gain" for "Pre-EQ gain".
+std::string shortName(const ControlPort& control);

@@ -1,0 +1,190 @@
+#include "ui/Editor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/Control.h"
+
+namespace {
+
+std::uint32_t portIndex(Port port) { return static_cast<std::uint32_t>(port); }
+
+const ControlPort& curveControl() { return controlPort(Port::curve); }
+
+}  // namespace
+
+Editor::Editor(EditorHost& editorHost, float scale) : host(editorHost), current(makeLayout(scale)) {}
+
+void Editor::portEvent(std::uint32_t port, float value) {
+    if (port < firstControlPort || port >= portCount) return;
+    if (portValues[port] == value) return;
+    portValues[port] = value;
+    dirty = true;
+}
+
+void Editor::resize(float width, float height) {
+    const float scale = scaleToFit(width, height);
+    if (scale == current.scale) return;
+    current = makeLayout(scale);
+    dirty = true;
+}
+
+void Editor::set(Port port, float value) {
+    const std::size_t index = static_cast<std::size_t>(port);
+    if (portValues[index] == value) return;
+    portValues[index] = value;
+    host.writePort(portIndex(port), value);
+    dirty = true;
+}
+
+// A change that is a gesture of its own: a click, a notch, a key.
+void Editor::stepCurve(int notches) {
+    const float next = steppedValue(curveControl(), value(Port::curve), notches, false);
+    if (next == value(Port::curve)) return;
+    host.touchPort(portIndex(Port::curve), true);
+    set(Port::curve, next);
+    host.touchPort(portIndex(Port::curve), false);
+}
+
+void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
+    const Hit hit = hitTest(current, portValues, picker, x, y);
+    const float reach = doubleClickReach * current.scale;
+    const bool twice = pressedBefore && timeMs - pressTime <= doubleClickMs && std::fabs(x - pressX) <= reach &&
+                       std::fabs(y - pressY) <= reach && hit.kind == pressHit.kind && hit.index == pressHit.index;
+    pressedBefore = !twice;  // a third press starts over
+    pressX = x, pressY = y, pressTime = timeMs, pressHit = hit;
+    lastX = x, lastY = y;
+
+    switch (hit.kind) {
+        case Hit::Kind::pickerCell: {
+            const auto chosen = static_cast<float>(hit.index);
+            picker = false;
+            dirty = true;
+            if (chosen != value(Port::curve)) {
+                host.touchPort(portIndex(Port::curve), true);
+                set(Port::curve, chosen);
+                host.touchPort(portIndex(Port::curve), false);
+            }
+            break;
+        }
+        case Hit::Kind::picker:
+            picker = false;
+            dirty = true;
+            break;
+        case Hit::Kind::curveView:
+            picker = true;
+            dirty = true;
+            break;
+        case Hit::Kind::knob: {
+            const ControlPort& control = controlPorts[hit.index];
+            if (twice) {
+                host.touchPort(portIndex(control.port), true);
+                set(control.port, control.defaultValue);
+                host.touchPort(portIndex(control.port), false);
+                break;
+            }
+            host.touchPort(portIndex(control.port), true);
+            drag = Drag::knob;
+            dragIndex = hit.index;
+            dragPosition = knobPosition(control, value(control.port));
+            dirty = true;
+            break;
+        }
+        case Hit::Kind::eqHandle: {
+            const EqBand& band = eqBands[hit.index];
+            if (twice) {
+                for (const Port port : {band.frequency, band.gain}) {
+                    host.touchPort(portIndex(port), true);
+                    set(port, controlPort(port).defaultValue);
+                    host.touchPort(portIndex(port), false);
+                }
+                break;
+            }
+            host.touchPort(portIndex(band.frequency), true);
+            host.touchPort(portIndex(band.gain), true);
+            drag = Drag::eqHandle;
+            dragIndex = hit.index;
+            dirty = true;
+            break;
+        }
+        case Hit::Kind::nothing: break;
+    }
+}
+
+void Editor::motion(float x, float y, unsigned modifiers) {
+    const bool fine = (modifiers & fineModifier) != 0;
+    if (drag == Drag::knob && y != lastY) {
+        // Only a move changes the value: the travel's round trip through a
+        // logarithmic taper is not exact.
+        const ControlPort& control = controlPorts[dragIndex];
+        const float travel = dragTravel * current.scale * (fine ? 10.0f : 1.0f);
+        dragPosition = std::clamp(dragPosition - (y - lastY) / travel, 0.0f, 1.0f);
+        set(control.port, valueAtPosition(control, dragPosition));
+    } else if (drag == Drag::eqHandle && (x != lastX || y != lastY)) {
+        const EqBand& band = eqBands[dragIndex];
+        // The handle follows the pointer; with the fine modifier it moves a
+        // tenth as far.
+        float targetX = x, targetY = y;
+        if (fine) {
+            targetX = current.eqX(value(band.frequency)) + (x - lastX) / 10;
+            targetY = current.eqY(value(band.gain)) + (y - lastY) / 10;
+        }
+        const ControlPort& frequency = controlPort(band.frequency);
+        const ControlPort& gain = controlPort(band.gain);
+        set(band.frequency, std::clamp(current.eqFrequency(targetX), frequency.minimum, frequency.maximum));
+        set(band.gain, std::clamp(current.eqGain(targetY), gain.minimum, gain.maximum));
+    }
+    lastX = x, lastY = y;
+}
+
+void Editor::endDrag() {
+    if (drag == Drag::knob) {
+        host.touchPort(portIndex(controlPorts[dragIndex].port), false);
+    } else if (drag == Drag::eqHandle) {
+        host.touchPort(portIndex(eqBands[dragIndex].frequency), false);
+        host.touchPort(portIndex(eqBands[dragIndex].gain), false);
+    }
+    if (drag != Drag::none) dirty = true;
+    drag = Drag::none;
+}
+
+void Editor::release(float, float) { endDrag(); }
+
+void Editor::scroll(float x, float y, int notches, unsigned modifiers) {
+    const bool fine = (modifiers & fineModifier) != 0;
+    const Hit hit = hitTest(current, portValues, picker, x, y);
+    if (picker || hit.kind == Hit::Kind::curveView) {
+        stepCurve(notches);
+        return;
+    }
+    Port port;
+    if (hit.kind == Hit::Kind::knob) {
+        port = controlPorts[hit.index].port;
+    } else if (hit.kind == Hit::Kind::eqHandle) {
+        port = eqBands[hit.index].q;  // the wheel sets the band's width
+    } else {
+        return;
+    }
+    const float next = steppedValue(controlPort(port), value(port), notches, fine);
+    if (next == value(port)) return;
+    host.touchPort(portIndex(port), true);
+    set(port, next);
+    host.touchPort(portIndex(port), false);
+}
+
+void Editor::key(Key key) {
+    switch (key) {
+        case Key::left:
+        case Key::down: stepCurve(-1); break;
+        case Key::right:
+        case Key::up: stepCurve(1); break;
+        case Key::enter:
+        case Key::escape:
+            if (picker) {
+                picker = false;
+                dirty = true;
+            }
+            break;
+        case Key::other: break;
+    }
+}

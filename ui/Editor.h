@@ -1,0 +1,88 @@
+#pragma once
+
+// The UI's state and what a person's input does to it, with no display: the
+// values the host has confirmed or the UI has written, the layout, a drag in
+// progress, the curve picker. The window system hands it pointer and key
+// events in window pixels; it answers with port writes and touches through
+// EditorHost, and says when it needs drawing.
+#include <array>
+#include <cstdint>
+
+#include "ports/Ports.h"
+#include "ui/Layout.h"
+
+// What the editor asks of the host.
+class EditorHost {
+public:
+    virtual void writePort(std::uint32_t port, float value) = 0;
+    // A gesture on the port begins (true) or ends (false), for automation.
+    virtual void touchPort(std::uint32_t port, bool grabbed) = 0;
+
+protected:
+    ~EditorHost() = default;
+};
+
+enum class Key { left, right, up, down, enter, escape, other };
+
+// Held while a pointer event happens: shift for fine steps.
+constexpr unsigned fineModifier = 1;
+
+class Editor {
+public:
+    // Pixels of vertical drag for a knob's whole travel (at scale 1); ten
+    // times as many with the fine modifier.
+    static constexpr float dragTravel = 200;
+    // Two presses this close in time (ms) and place (px) are a double-click.
+    static constexpr std::uint32_t doubleClickMs = 400;
+    static constexpr float doubleClickReach = 4;
+
+    explicit Editor(EditorHost& editorHost, float scale = 1);
+
+    // A value from the host: a preset, automation, another UI.
+    void portEvent(std::uint32_t port, float value);
+    // The window's new size; the layout scales to fit it.
+    void resize(float width, float height);
+
+    void press(float x, float y, unsigned modifiers, std::uint32_t timeMs);
+    void release(float x, float y);
+    void motion(float x, float y, unsigned modifiers);
+    // Positive notches up (away from the user), negative down.
+    void scroll(float x, float y, int notches, unsigned modifiers);
+    void key(Key key);
+
+    const Layout& layout() const { return current; }
+    const std::array<float, portCount>& values() const { return portValues; }
+    float value(Port port) const { return portValues[static_cast<std::size_t>(port)]; }
+    bool pickerOpen() const { return picker; }
+
+    // The knob being dragged (its row), or controlPortCount for none.
+    std::size_t draggedKnob() const { return drag == Drag::knob ? dragIndex : controlPortCount; }
+    // The EQ band whose handle is being dragged, or eqBands.size() for none.
+    std::size_t draggedBand() const { return drag == Drag::eqHandle ? dragIndex : eqBands.size(); }
+
+    bool needsDrawing() const { return dirty; }
+    void drawn() { dirty = false; }
+
+private:
+    enum class Drag { none, knob, eqHandle };
+
+    void set(Port port, float value);
+    void stepCurve(int notches);
+    void endDrag();
+
+    EditorHost& host;
+    Layout current;
+    std::array<float, portCount> portValues = defaultPortValues();
+    bool picker = false;
+    bool dirty = true;
+
+    Drag drag = Drag::none;
+    std::size_t dragIndex = 0;
+    float lastX = 0, lastY = 0;
+    float dragPosition = 0;  // of the knob, unclamped while it is dragged
+
+    bool pressedBefore = false;
+    float pressX = 0, pressY = 0;
+    std::uint32_t pressTime = 0;
+    Hit pressHit;
+};

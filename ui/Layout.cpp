@@ -1,0 +1,119 @@
+#include "ui/Layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float margin = 12;
+constexpr float viewHeight = 250;
+constexpr float curveViewWidth = 300;
+constexpr float groupWidth = 304;
+constexpr float groupHeight = 150;
+constexpr float groupHeader = 22;
+constexpr float knobWidth = 96;
+constexpr float knobHeight = 120;
+constexpr int pickerColumns = 6;
+constexpr float pickerHeader = 40;
+
+Rect scaled(float x, float y, float width, float height, float scale) {
+    return Rect{x * scale, y * scale, width * scale, height * scale};
+}
+
+}  // namespace
+
+Layout makeLayout(float scale) {
+    Layout layout;
+    layout.scale = scale;
+    layout.width = Layout::baseWidth * scale;
+    layout.height = Layout::baseHeight * scale;
+    layout.curveView = scaled(margin, margin, curveViewWidth, viewHeight, scale);
+    layout.eqView =
+        scaled(2 * margin + curveViewWidth, margin, Layout::baseWidth - 3 * margin - curveViewWidth, viewHeight, scale);
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const float x = margin + static_cast<float>(g % 3) * (groupWidth + margin);
+        const float y = 2 * margin + viewHeight + static_cast<float>(g / 3) * (groupHeight + margin);
+        layout.groups[g] = scaled(x, y, groupWidth, groupHeight, scale);
+        // The group's knobs side by side, in the order of the port table.
+        std::size_t slot = 0;
+        for (std::size_t row = 0; row < controlPortCount; ++row) {
+            if (controlPorts[row].group != groupOrder[g]) continue;
+            layout.knobs[row] =
+                scaled(x + 8 + static_cast<float>(slot) * knobWidth, y + groupHeader + 4, knobWidth, knobHeight, scale);
+            ++slot;
+        }
+    }
+    layout.picker = scaled(margin, margin, Layout::baseWidth - 2 * margin, Layout::baseHeight - 2 * margin, scale);
+    const float cellWidth = (Layout::baseWidth - 2 * margin) / pickerColumns;
+    const int rows = static_cast<int>((curvePresetCount + pickerColumns - 1) / pickerColumns);
+    const float cellHeight = (Layout::baseHeight - 2 * margin - pickerHeader) / static_cast<float>(rows);
+    for (std::size_t c = 0; c < curvePresetCount; ++c) {
+        layout.pickerCells[c] = scaled(margin + static_cast<float>(c % pickerColumns) * cellWidth,
+                                       margin + pickerHeader + static_cast<float>(c / pickerColumns) * cellHeight,
+                                       cellWidth, cellHeight, scale);
+    }
+    return layout;
+}
+
+float scaleToFit(float width, float height) {
+    const float fit = std::min(width / Layout::baseWidth, height / Layout::baseHeight);
+    return std::isfinite(fit) && fit > 0.25f ? fit : 0.25f;
+}
+
+float Layout::eqX(float frequency) const {
+    const float f = std::clamp(frequency, eqLowest, eqHighest);
+    return eqView.x + eqView.width * std::log(f / eqLowest) / std::log(eqHighest / eqLowest);
+}
+
+float Layout::eqY(float gainDb) const {
+    const float g = std::clamp(gainDb, -eqRangeDb, eqRangeDb);
+    return eqView.y + eqView.height * (eqRangeDb - g) / (2 * eqRangeDb);
+}
+
+float Layout::eqFrequency(float x) const {
+    const float position = std::clamp((x - eqView.x) / eqView.width, 0.0f, 1.0f);
+    return eqLowest * std::pow(eqHighest / eqLowest, position);
+}
+
+float Layout::eqGain(float y) const {
+    const float position = std::clamp((y - eqView.y) / eqView.height, 0.0f, 1.0f);
+    return eqRangeDb - 2 * eqRangeDb * position;
+}
+
+float Layout::curveX(float input) const {
+    return curveView.x + curveView.width * (input + curveInputSpan) / (2 * curveInputSpan);
+}
+
+float Layout::curveY(float output) const {
+    const float o = std::clamp(output, -curveOutputSpan, curveOutputSpan);
+    return curveView.y + curveView.height * (curveOutputSpan - o) / (2 * curveOutputSpan);
+}
+
+Hit hitTest(const Layout& layout, const std::array<float, portCount>& values, bool pickerOpen, float x, float y) {
+    if (pickerOpen) {
+        for (std::size_t c = 0; c < curvePresetCount; ++c) {
+            if (layout.pickerCells[c].contains(x, y)) return Hit{Hit::Kind::pickerCell, c};
+        }
+        return Hit{Hit::Kind::picker, 0};
+    }
+    if (layout.eqView.contains(x, y)) {
+        // The nearest handle within reach; later bands are drawn on top.
+        const float reach = 12 * layout.scale;
+        Hit nearest;
+        float best = reach * reach;
+        for (std::size_t band = 0; band < eqBands.size(); ++band) {
+            const float dx = x - layout.eqX(values[static_cast<std::size_t>(eqBands[band].frequency)]);
+            const float dy = y - layout.eqY(values[static_cast<std::size_t>(eqBands[band].gain)]);
+            if (dx * dx + dy * dy <= best) {
+                best = dx * dx + dy * dy;
+                nearest = Hit{Hit::Kind::eqHandle, band};
+            }
+        }
+        return nearest;
+    }
+    if (layout.curveView.contains(x, y)) return Hit{Hit::Kind::curveView, 0};
+    for (std::size_t row = 0; row < controlPortCount; ++row) {
+        if (layout.knobs[row].contains(x, y)) return Hit{Hit::Kind::knob, row};
+    }
+    return Hit{};
+}

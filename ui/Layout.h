@@ -1,0 +1,89 @@
+#pragma once
+
+// Where everything sits in the UI's window, at a scale (1 is the size at 96
+// dpi), and which part of it a point falls on. A function of the scale and
+// the values shown, never of the drawing.
+#include <array>
+#include <cstddef>
+
+#include "curves/CurvePresets.h"
+#include "ports/Ports.h"
+
+struct Rect {
+    float x, y, width, height;
+
+    bool contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    float centreX() const { return x + width / 2; }
+    float centreY() const { return y + height / 2; }
+};
+
+// The four peaking bands, each with the ports of its frequency, gain and Q.
+struct EqBand {
+    Port frequency, gain, q;
+    const char* mark;  // on its handle
+};
+
+constexpr std::array<EqBand, 4> eqBands = {{
+    {Port::pre_freq, Port::pre_gain, Port::pre_q, "P"},
+    {Port::post1_freq, Port::post1_gain, Port::post1_q, "1"},
+    {Port::post2_freq, Port::post2_gain, Port::post2_q, "2"},
+    {Port::post3_freq, Port::post3_gain, Port::post3_q, "3"},
+}};
+
+// The EQ view's axes: 20 Hz to 20 kHz on a log scale, and this many dB either
+// side of 0 (the ports reach 24; the three post bands together more).
+constexpr float eqLowest = 20.0f;
+constexpr float eqHighest = 20000.0f;
+constexpr float eqRangeDb = 30.0f;
+// The curve view's axes: the shaper's whole input range, and its output.
+constexpr float curveInputSpan = 4.0f;
+constexpr float curveOutputSpan = 1.6f;
+
+constexpr std::size_t groupCount = 6;
+
+struct Layout {
+    static constexpr float baseWidth = 960;
+    static constexpr float baseHeight = 600;
+
+    float scale = 1;
+    float width = baseWidth, height = baseHeight;
+    Rect curveView{};
+    Rect eqView{};
+    std::array<Rect, groupCount> groups{};       // in the order of groupOrder
+    std::array<Rect, controlPortCount> knobs{};  // by row of the port table
+    Rect picker{};                               // the curve picker, over everything
+    std::array<Rect, curvePresetCount> pickerCells{};
+
+    // The knob's dial within its cell.
+    float knobRadius() const { return 24 * scale; }
+    float dialCentreY(const Rect& knob) const { return knob.y + 46 * scale; }
+
+    // Frequency and gain to a point of the EQ view, and back.
+    float eqX(float frequency) const;
+    float eqY(float gainDb) const;
+    float eqFrequency(float x) const;
+    float eqGain(float y) const;
+    // Shaper input and output to a point of the curve view.
+    float curveX(float input) const;
+    float curveY(float output) const;
+};
+
+// The groups in the order a signal passes them, two rows of three.
+constexpr std::array<PortGroup, groupCount> groupOrder = {PortGroup::preEq, PortGroup::driveAndShape,
+                                                          PortGroup::post1, PortGroup::post2,
+                                                          PortGroup::post3, PortGroup::output};
+
+Layout makeLayout(float scale);
+
+// The scale at which the layout fills a window of this size best.
+float scaleToFit(float width, float height);
+
+// What a point of the window falls on.
+struct Hit {
+    enum class Kind { nothing, knob, curveView, eqHandle, pickerCell, picker } kind = Kind::nothing;
+    std::size_t index = 0;  // the knob's row, the band, the curve
+};
+
+// `values` by port index: the EQ handles sit where their bands are. With the
+// picker open, only the picker can be hit.
+Hit hitTest(const Layout& layout, const std::array<float, portCount>& values, bool pickerOpen, float x, float y);

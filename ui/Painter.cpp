@@ -1,0 +1,343 @@
+#include "ui/Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dsp/Numbers.h"
+#include "ui/Control.h"
+
+namespace {
+
+struct Colour {
+    double r, g, b;
+};
+
+constexpr Colour background{0.118, 0.129, 0.149};
+constexpr Colour panel{0.165, 0.180, 0.208};
+constexpr Colour frame{0.235, 0.255, 0.290};
+constexpr Colour grid{0.270, 0.290, 0.330};
+constexpr Colour text{0.85, 0.87, 0.89};
+constexpr Colour dimText{0.55, 0.58, 0.62};
+constexpr Colour curveColour{1.0, 0.61, 0.24};
+constexpr Colour preColour{1.0, 0.80, 0.40};
+constexpr Colour postColour{0.37, 0.69, 1.0};
+constexpr Colour outputColour{0.49, 0.83, 0.57};
+
+constexpr std::size_t transferPoints = 401;
+constexpr std::size_t thumbnailPoints = 81;
+constexpr std::size_t responsePoints = 241;
+
+void setColour(cairo_t* cr, Colour c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+
+Colour groupColour(PortGroup group) {
+    switch (group) {
+        case PortGroup::preEq: return preColour;
+        case PortGroup::driveAndShape: return curveColour;
+        case PortGroup::output: return outputColour;
+        default: return postColour;
+    }
+}
+
+void roundedRectangle(cairo_t* cr, const Rect& r, double radius) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.x + r.width - radius, r.y + radius, radius, -pi / 2, 0);
+    cairo_arc(cr, r.x + r.width - radius, r.y + r.height - radius, radius, 0, pi / 2);
+    cairo_arc(cr, r.x + radius, r.y + r.height - radius, radius, pi / 2, pi);
+    cairo_arc(cr, r.x + radius, r.y + radius, radius, pi, 3 * pi / 2);
+    cairo_close_path(cr);
+}
+
+void fillPanel(cairo_t* cr, const Rect& r, float scale) {
+    roundedRectangle(cr, r, 6 * scale);
+    setColour(cr, panel);
+    cairo_fill_preserve(cr);
+    setColour(cr, frame);
+    cairo_set_line_width(cr, 1 * scale);
+    cairo_stroke(cr);
+}
+
+enum class Align { left, centre, right };
+
+void drawText(cairo_t* cr, const std::string& s, double x, double y, double size, Align align, bool bold = false) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, s.c_str(), &extents);
+    double left = x;
+    if (align == Align::centre) left = x - extents.x_advance / 2;
+    if (align == Align::right) left = x - extents.x_advance;
+    cairo_move_to(cr, left, y);
+    cairo_show_text(cr, s.c_str());
+    // show_text leaves a current point, which the next arc would join.
+    cairo_new_path(cr);
+}
+
+float valueOf(const Editor& editor, Port port) { return editor.value(port); }
+
+void paintCurveView(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate) {
+    const Layout& l = editor.layout();
+    const float s = l.scale;
+    const Rect& view = l.curveView;
+    fillPanel(cr, view, s);
+    cairo_save(cr);
+    roundedRectangle(cr, view, 6 * s);
+    cairo_clip(cr);
+
+    // The span of the shaper's input a full-scale input reaches.
+    const DriveSpan span =
+        driveSpan(valueOf(editor, Port::drive), valueOf(editor, Port::bias), valueOf(editor, Port::pre_freq),
+                  valueOf(editor, Port::pre_q), valueOf(editor, Port::pre_gain), sampleRate);
+    auto band = [&](float low, float high, double alpha) {
+        const double x0 = l.curveX(std::max(low, -curveInputSpan)), x1 = l.curveX(std::min(high, curveInputSpan));
+        if (x1 <= x0) return;
+        cairo_rectangle(cr, x0, view.y, x1 - x0, view.height);
+        setColour(cr, curveColour, alpha);
+        cairo_fill(cr);
+    };
+    band(span.boostedLow, span.boostedHigh, 0.07);
+    band(span.low, span.high, 0.16);
+
+    // Axes and the unit lines.
+    cairo_set_line_width(cr, 1 * s);
+    setColour(cr, grid);
+    cairo_move_to(cr, view.x, l.curveY(0));
+    cairo_line_to(cr, view.x + view.width, l.curveY(0));
+    cairo_move_to(cr, l.curveX(0), view.y);
+    cairo_line_to(cr, l.curveX(0), view.y + view.height);
+    cairo_stroke(cr);
+    const double dashes[] = {3 * s, 3 * s};
+    cairo_set_dash(cr, dashes, 2, 0);
+    for (const float unit : {-1.0f, 1.0f}) {
+        cairo_move_to(cr, view.x, l.curveY(unit));
+        cairo_line_to(cr, view.x + view.width, l.curveY(unit));
+        cairo_move_to(cr, l.curveX(unit), view.y);
+        cairo_line_to(cr, l.curveX(unit), view.y + view.height);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+
+    // The transfer, as the shaper applies it.
+    const auto index = static_cast<std::size_t>(std::clamp(std::round(valueOf(editor, Port::curve)), 0.0f, 25.0f));
+    const std::vector<float> shaped = curves.transfer(index, transferPoints);
+    for (std::size_t k = 0; k < shaped.size(); ++k) {
+        const float input = -curveInputSpan + 2 * curveInputSpan * static_cast<float>(k) / (transferPoints - 1);
+        if (k == 0) {
+            cairo_move_to(cr, l.curveX(input), l.curveY(shaped[k]));
+        } else {
+            cairo_line_to(cr, l.curveX(input), l.curveY(shaped[k]));
+        }
+    }
+    setColour(cr, curveColour);
+    cairo_set_line_width(cr, 2.2 * s);
+    cairo_stroke(cr);
+
+    setColour(cr, text);
+    drawText(cr, valueText(controlPort(Port::curve), valueOf(editor, Port::curve)), view.x + 10 * s, view.y + 20 * s,
+             14 * s, Align::left, true);
+    setColour(cr, dimText);
+    drawText(cr, "click to choose a curve", view.x + view.width - 10 * s, view.y + view.height - 10 * s, 10.5 * s,
+             Align::right);
+    drawText(cr, "shaded: full scale after drive and bias", view.x + 10 * s, view.y + 36 * s, 10 * s, Align::left);
+    cairo_restore(cr);
+}
+
+void paintEqView(cairo_t* cr, const Editor& editor, float sampleRate) {
+    const Layout& l = editor.layout();
+    const float s = l.scale;
+    const Rect& view = l.eqView;
+    fillPanel(cr, view, s);
+    cairo_save(cr);
+    roundedRectangle(cr, view, 6 * s);
+    cairo_clip(cr);
+
+    cairo_set_line_width(cr, 1 * s);
+    setColour(cr, grid);
+    for (const float f : {50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f}) {
+        cairo_move_to(cr, l.eqX(f), view.y);
+        cairo_line_to(cr, l.eqX(f), view.y + view.height);
+    }
+    for (const float g : {-24.0f, -12.0f, 0.0f, 12.0f, 24.0f}) {
+        cairo_move_to(cr, view.x, l.eqY(g));
+        cairo_line_to(cr, view.x + view.width, l.eqY(g));
+    }
+    cairo_stroke(cr);
+    setColour(cr, dimText);
+    const char* frequencyLabels[] = {"100", "1k", "10k"};
+    const float labelled[] = {100.0f, 1000.0f, 10000.0f};
+    for (int i = 0; i < 3; ++i)
+        drawText(cr, frequencyLabels[i], l.eqX(labelled[i]) + 3 * s, view.y + view.height - 6 * s, 10 * s, Align::left);
+    for (const float g : {-24.0f, -12.0f, 12.0f})
+        drawText(cr, (g > 0 ? "+" : "") + std::to_string(static_cast<int>(g)) + " dB", view.x + 6 * s, l.eqY(g) - 3 * s,
+                 10 * s, Align::left);
+
+    const std::vector<float> frequencies = eqFrequencies(responsePoints);
+    std::vector<float> postSum(frequencies.size(), 0.0f);
+    auto plot = [&](const std::vector<float>& response, Colour c, double alpha, double width) {
+        for (std::size_t k = 0; k < response.size(); ++k) {
+            if (k == 0) {
+                cairo_move_to(cr, l.eqX(frequencies[k]), l.eqY(response[k]));
+            } else {
+                cairo_line_to(cr, l.eqX(frequencies[k]), l.eqY(response[k]));
+            }
+        }
+        setColour(cr, c, alpha);
+        cairo_set_line_width(cr, width * s);
+        cairo_stroke(cr);
+    };
+    for (std::size_t b = 0; b < eqBands.size(); ++b) {
+        const EqBand& band = eqBands[b];
+        const std::vector<float> response = bandResponseDb(valueOf(editor, band.frequency), valueOf(editor, band.q),
+                                                           valueOf(editor, band.gain), sampleRate, frequencies);
+        if (b == 0) {
+            plot(response, preColour, 0.95, 1.8);
+        } else {
+            plot(response, postColour, 0.45, 1.2);
+            for (std::size_t k = 0; k < response.size(); ++k) postSum[k] += response[k];
+        }
+    }
+    // The three bands after the shaper run in series: their responses add in dB.
+    plot(postSum, postColour, 1.0, 2.4);
+
+    for (std::size_t b = 0; b < eqBands.size(); ++b) {
+        const EqBand& band = eqBands[b];
+        const double x = l.eqX(valueOf(editor, band.frequency)), y = l.eqY(valueOf(editor, band.gain));
+        const bool dragged = editor.draggedBand() == b;
+        cairo_arc(cr, x, y, (dragged ? 10 : 8) * s, 0, 2 * pi);
+        setColour(cr, b == 0 ? preColour : postColour, dragged ? 1.0 : 0.85);
+        cairo_fill_preserve(cr);
+        setColour(cr, background);
+        cairo_set_line_width(cr, 1.5 * s);
+        cairo_stroke(cr);
+        setColour(cr, background);
+        drawText(cr, band.mark, x, y + 4 * s, 11 * s, Align::centre, true);
+        if (dragged) {
+            setColour(cr, text);
+            const std::string readout = valueText(controlPort(band.frequency), valueOf(editor, band.frequency)) + "  " +
+                                        valueText(controlPort(band.gain), valueOf(editor, band.gain)) + "  Q " +
+                                        valueText(controlPort(band.q), valueOf(editor, band.q));
+            drawText(cr, readout, view.x + view.width - 10 * s, view.y + 20 * s, 12 * s, Align::right, true);
+        }
+    }
+    setColour(cr, preColour);
+    drawText(cr, "pre-EQ", view.x + 10 * s, view.y + 20 * s, 11 * s, Align::left, true);
+    setColour(cr, postColour);
+    drawText(cr, "post-EQ, 3 bands and their sum", view.x + 62 * s, view.y + 20 * s, 11 * s, Align::left, true);
+    if (editor.draggedBand() == eqBands.size()) {
+        setColour(cr, dimText);
+        drawText(cr, "drag a handle: frequency and gain; wheel: Q", view.x + view.width - 10 * s, view.y + 20 * s,
+                 10.5 * s, Align::right);
+    }
+    cairo_restore(cr);
+}
+
+void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged) {
+    const ControlPort& control = controlPorts[row];
+    const Rect& cell = l.knobs[row];
+    const float s = l.scale;
+    const double cx = cell.centreX(), cy = l.dialCentreY(cell), radius = l.knobRadius();
+    constexpr double start = 0.75 * pi, travel = 1.5 * pi;
+    const double position = knobPosition(control, value);
+    // A control with 0 inside its range grows from 0, any other from its minimum.
+    const double origin = control.minimum < 0 && control.maximum > 0 ? knobPosition(control, 0.0f) : 0.0;
+    const Colour accent = groupColour(control.group);
+
+    setColour(cr, text);
+    drawText(cr, shortName(control), cx, cell.y + 12 * s, 12 * s, Align::centre, true);
+
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, 4 * s);
+    setColour(cr, frame);
+    cairo_arc(cr, cx, cy, radius, start, start + travel);
+    cairo_stroke(cr);
+    setColour(cr, accent);
+    const double from = start + travel * std::min(origin, position), to = start + travel * std::max(origin, position);
+    cairo_arc(cr, cx, cy, radius, from, std::max(to, from + 0.001));
+    cairo_stroke(cr);
+
+    cairo_arc(cr, cx, cy, radius - 7 * s, 0, 2 * pi);
+    setColour(cr, dragged ? frame : background);
+    cairo_fill(cr);
+    const double angle = start + travel * position;
+    cairo_move_to(cr, cx + std::cos(angle) * (radius - 18 * s), cy + std::sin(angle) * (radius - 18 * s));
+    cairo_line_to(cr, cx + std::cos(angle) * (radius - 8 * s), cy + std::sin(angle) * (radius - 8 * s));
+    setColour(cr, text);
+    cairo_set_line_width(cr, 2.5 * s);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+
+    setColour(cr, dragged ? text : dimText);
+    std::string reading = valueText(control, value);
+    if (control.role == ControlRole::curve) reading = reading.substr(0, 18);
+    drawText(cr, reading, cx, cell.y + 96 * s, (dragged ? 12 : 11) * s, Align::centre, dragged);
+}
+
+void paintGroups(cairo_t* cr, const Editor& editor) {
+    const Layout& l = editor.layout();
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        fillPanel(cr, l.groups[g], l.scale);
+        setColour(cr, groupColour(groupOrder[g]));
+        drawText(cr, portGroupName(groupOrder[g]).label, l.groups[g].x + 10 * l.scale, l.groups[g].y + 17 * l.scale,
+                 12 * l.scale, Align::left, true);
+    }
+    for (std::size_t row = 0; row < controlPortCount; ++row)
+        paintKnob(cr, l, row, editor.value(controlPorts[row].port), editor.draggedKnob() == row);
+}
+
+void paintPicker(cairo_t* cr, const Editor& editor, CurvePlot& curves) {
+    const Layout& l = editor.layout();
+    const float s = l.scale;
+    cairo_rectangle(cr, 0, 0, l.width, l.height);
+    setColour(cr, background, 0.75);
+    cairo_fill(cr);
+    fillPanel(cr, l.picker, s);
+    setColour(cr, text);
+    drawText(cr, "Choose a curve", l.picker.x + 14 * s, l.picker.y + 26 * s, 15 * s, Align::left, true);
+    setColour(cr, dimText);
+    drawText(cr, "wheel or arrow keys: the next curve; Esc or a click outside: close",
+             l.picker.x + l.picker.width - 14 * s, l.picker.y + 26 * s, 11 * s, Align::right);
+
+    const auto selected = static_cast<std::size_t>(std::clamp(std::round(editor.value(Port::curve)), 0.0f, 25.0f));
+    const auto& transfers = curves.allTransfers(thumbnailPoints);
+    for (std::size_t c = 0; c < curvePresetCount; ++c) {
+        const Rect& cell = l.pickerCells[c];
+        const Rect plot{cell.x + 8 * s, cell.y + 6 * s, cell.width - 16 * s, cell.height - 30 * s};
+        roundedRectangle(cr, plot, 4 * s);
+        setColour(cr, c == selected ? frame : background);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 1 * s);
+        setColour(cr, grid);
+        cairo_move_to(cr, plot.x, plot.centreY());
+        cairo_line_to(cr, plot.x + plot.width, plot.centreY());
+        cairo_stroke(cr);
+        for (std::size_t k = 0; k < thumbnailPoints; ++k) {
+            const double x = plot.x + plot.width * static_cast<double>(k) / (thumbnailPoints - 1);
+            const double shaped = std::clamp(static_cast<double>(transfers[c][k]), -1.6, 1.6);
+            const double y = plot.centreY() - shaped / 1.6 * plot.height / 2;
+            if (k == 0) {
+                cairo_move_to(cr, x, y);
+            } else {
+                cairo_line_to(cr, x, y);
+            }
+        }
+        setColour(cr, curveColour, c == selected ? 1.0 : 0.8);
+        cairo_set_line_width(cr, (c == selected ? 2.0 : 1.4) * s);
+        cairo_stroke(cr);
+        setColour(cr, c == selected ? text : dimText);
+        drawText(cr, std::to_string(c) + " " + curvePresets[c].name, cell.centreX(), cell.y + cell.height - 9 * s,
+                 11 * s, Align::centre, c == selected);
+    }
+}
+
+}  // namespace
+
+void paintUi(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate) {
+    setColour(cr, background);
+    cairo_paint(cr);
+    paintCurveView(cr, editor, curves, sampleRate);
+    paintEqView(cr, editor, sampleRate);
+    paintGroups(cr, editor);
+    if (editor.pickerOpen()) paintPicker(cr, editor, curves);
+}

@@ -1,0 +1,138 @@
+// The LV2 entry points of the UI library; only this file sees the LV2 UI types.
+// An X11 UI: the host gives a parent window (ui:parent) and calls the idle
+// interface; ui:resize, ui:touch and the scale-factor and sample-rate options
+// are used when the host gives them. It talks to the plug-in only through the
+// control ports: write_function out, port_event in.
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ui/Editor.h"
+#include "ui/Painter.h"
+#include "ui/Plots.h"
+#include "ui/X11View.h"
+
+#ifndef MIRVANE_PLUGIN_URI
+#error "MIRVANE_PLUGIN_URI must name the plug-in"
+#endif
+
+namespace {
+
+// Everything of one UI instance; nothing is shared with another.
+class PedalUi final : public EditorHost {
+public:
+    PedalUi(LV2UI_Write_Function writeFunction, LV2UI_Controller hostController, const LV2UI_Touch* touchFeature,
+            float scale, float rate)
+        : write(writeFunction),
+          controller(hostController),
+          touch(touchFeature),
+          sampleRate(rate),
+          editor(*this, scale) {}
+
+    void writePort(std::uint32_t port, float value) override { write(controller, port, sizeof value, 0, &value); }
+    void touchPort(std::uint32_t port, bool grabbed) override {
+        if (touch != nullptr) touch->touch(touch->handle, port, grabbed);
+    }
+
+    void idle() {
+        view->idle(editor, [this](cairo_t* cr) { paintUi(cr, editor, curves, sampleRate); });
+    }
+
+    LV2UI_Write_Function write;
+    LV2UI_Controller controller;
+    const LV2UI_Touch* touch;
+    float sampleRate;
+    Editor editor;
+    CurvePlot curves;
+    std::unique_ptr<X11View> view;
+};
+
+PedalUi* asUi(LV2UI_Handle handle) { return static_cast<PedalUi*>(handle); }
+
+const void* feature(const LV2_Feature* const* features, const char* uri) {
+    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
+        if (std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
+    }
+    return nullptr;
+}
+
+// A float option the host gives, or `otherwise`.
+float floatOption(const LV2_Options_Option* options, const LV2_URID_Map* map, const char* key, float otherwise) {
+    if (options == nullptr || map == nullptr) return otherwise;
+    const LV2_URID wanted = map->map(map->handle, key);
+    const LV2_URID floatType = map->map(map->handle, LV2_ATOM__Float);
+    for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
+        if (o->key == wanted && o->type == floatType && o->size == sizeof(float) && o->value != nullptr) {
+            const float value = *static_cast<const float*>(o->value);
+            if (value > 0.0f && value < 1e9f) return value;
+        }
+    }
+    return otherwise;
+}
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    const void* parent = feature(features, LV2_UI__parent);
+    if (parent == nullptr || write == nullptr) return nullptr;
+    const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
+    const auto* options = static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options));
+    const auto* resize = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize));
+    const auto* touch = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
+    // Without the options: 96 dpi, and the EQ drawn as at 48 kHz.
+    const float scale = floatOption(options, map, LV2_UI__scaleFactor, 1.0f);
+    const float sampleRate = floatOption(options, map, LV2_PARAMETERS__sampleRate, 48000.0f);
+
+    auto ui = std::unique_ptr<PedalUi>(new (std::nothrow) PedalUi(write, controller, touch, scale, sampleRate));
+    if (ui == nullptr) return nullptr;
+    const auto width = static_cast<int>(ui->editor.layout().width);
+    const auto height = static_cast<int>(ui->editor.layout().height);
+    ui->view = X11View::open(reinterpret_cast<std::uintptr_t>(parent), width, height);
+    if (ui->view == nullptr) return nullptr;
+    *widget = reinterpret_cast<LV2UI_Widget>(static_cast<std::uintptr_t>(ui->view->window()));
+    if (resize != nullptr) resize->ui_resize(resize->handle, width, height);
+    return ui.release();
+}
+
+void cleanup(LV2UI_Handle handle) { delete asUi(handle); }
+
+// A control value from the host: a preset, automation, or the UI's own write.
+void port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    if (format != 0 || size != sizeof(float) || buffer == nullptr) return;
+    asUi(handle)->editor.portEvent(port, *static_cast<const float*>(buffer));
+}
+
+int idle(LV2UI_Handle handle) {
+    asUi(handle)->idle();
+    return 0;
+}
+
+// The host resizes the window it embeds us in.
+int hostResize(LV2UI_Feature_Handle handle, int width, int height) {
+    asUi(static_cast<LV2UI_Handle>(handle))->view->resize(width, height);
+    return 0;
+}
+
+const LV2UI_Idle_Interface idleInterface = {idle};
+const LV2UI_Resize resizeInterface = {nullptr, hostResize};
+
+const void* extension_data(const char* uri) {
+    if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idleInterface;
+    if (std::strcmp(uri, LV2_UI__resize) == 0) return &resizeInterface;
+    return nullptr;
+}
+
+const LV2UI_Descriptor descriptor = {MIRVANE_PLUGIN_URI "#ui", instantiate, cleanup, port_event, extension_data};
+
+}  // namespace
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+    return index == 0 ? &descriptor : nullptr;
+}

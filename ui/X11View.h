@@ -1,0 +1,37 @@
+#pragma once
+
+// The UI's window: a child of the host's window on a display connection of
+// its own, whose events become editor input. Nothing blocks and no thread is
+// started: the host's idle calls pump it.
+#include <cairo.h>
+
+#include <functional>
+#include <memory>
+
+#include "ui/Editor.h"
+
+class X11View {
+public:
+    // A window of this size inside `parent` (an X window id), or null when the
+    // display cannot be opened.
+    static std::unique_ptr<X11View> open(unsigned long parent, int width, int height);
+    ~X11View();
+    X11View(const X11View&) = delete;
+    X11View& operator=(const X11View&) = delete;
+
+    unsigned long window() const;
+
+    // The host's size for the window.
+    void resize(int width, int height);
+
+    // Hands every pending event to the editor, then paints when the editor
+    // needs it; with nothing pending and nothing changed it costs one poll.
+    void idle(Editor& editor, const std::function<void(cairo_t*)>& paint);
+
+private:
+    struct State;
+    explicit X11View(std::unique_ptr<State> opened);
+    void repaint(Editor& editor, const std::function<void(cairo_t*)>& paint);
+
+    std::unique_ptr<State> state;
+};
