@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
+#include <lv2/ui/ui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "curves/CurvePresets.h"
@@ -118,6 +120,27 @@ TEST_F(Bundle, CurvePortListsEveryBuiltInCurveByNumberAndName) {
 
     EXPECT_TRUE(lilv_port_has_property(plugin, port, uri(LV2_CORE__integer)));
     EXPECT_TRUE(lilv_port_has_property(plugin, port, uri(LV2_CORE__enumeration)));
+}
+
+// The plug-in's own UI: an X11 UI in the bundle, needing the parent window
+// and the idle calls, and nothing that ties it to a toolkit.
+TEST_F(Bundle, DeclaresItsX11Ui) {
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
+    EXPECT_STREQ(lilv_node_as_uri(lilv_ui_get_uri(ui)), MIRVANE_PLUGIN_URI "#ui");
+    EXPECT_TRUE(lilv_ui_is_a(ui, uri(LV2_UI__X11UI)));
+    char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+    EXPECT_EQ(std::string(binary), MIRVANE_TEST_LV2_PATH "/mirvane-skelt.lv2/libmirvane-skelt-ui.so");
+    lilv_free(binary);
+    lilv_world_load_resource(world, lilv_ui_get_uri(ui));  // its own file, as hosts read it when they show it
+    LilvNodes* required = lilv_world_find_nodes(world, lilv_ui_get_uri(ui), uri(LV2_CORE__requiredFeature), nullptr);
+    std::vector<std::string> features;
+    LILV_FOREACH(nodes, i, required) features.emplace_back(lilv_node_as_uri(lilv_nodes_get(required, i)));
+    std::sort(features.begin(), features.end());
+    EXPECT_EQ(features, (std::vector<std::string>{LV2_UI__idleInterface, LV2_UI__parent}));
+    lilv_nodes_free(required);
+    lilv_uis_free(uis);
 }
 
 // Every port says what it is for; hosts show the comment as a tooltip.

@@ -21,6 +21,7 @@ passed=0
 jackd_pid=""
 cleanup() {
     [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
+    [ -n "${MIRVANE_KEEP_WORK:-}" ] && cp "$work"/*.png "$MIRVANE_KEEP_WORK"/ 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -116,17 +117,18 @@ else
     fi
 fi
 
-# The generic UIs: the window appears with the plug-in's controls, and the
-# plug-in runs. jalv.gtk3 starts from a preset, so the log shows its curve
-# (14, "octave", a Hermite curve of 9 points); jalv.qt5 has no preset option.
+# jalv's UIs: the window appears, and the plug-in runs. The generic UI of
+# jalv.gtk3 starts from a preset, so the log shows its curve (14, "octave",
+# a Hermite curve of 9 points); jalv.qt5 has no preset option.
 gui_check() {
     front=$1
     shift
     rm -f "$log"
     timeout 30 "jalv.$front" "$@" "$uri" >"$work/jalv-$front.out" 2>&1 &
     gui_pid=$!
-    if "$tools/screenshot" "mirvane-skelt" "$work/jalv-$front.png" 15 >/dev/null; then
+    if "$tools/screenshot" "${window_name:-mirvane-skelt}" "$work/jalv-$front.png" 15 >/dev/null; then
         shown=1
+        xwininfo -root -tree >"$work/jalv-$front.tree" 2>&1
         if [ -n "${open_curve_list:-}" ]; then
             # For the README: the curve list, open below its control.
             window=$(xdotool search --name "mirvane-skelt" | head -n 1)
@@ -152,32 +154,38 @@ elif ! command -v Xvfb >/dev/null; then
 elif [ ! -x "$tools/screenshot" ]; then
     skip "jalv.gtk3 and jalv.qt5: tools/screenshot was not built (packages libx11-dev, libcairo2-dev)"
 else
-    Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+    Xvfb -displayfd 3 -screen 0 1280x1280x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
     xvfb_pid=$!
     sleep 1
     export DISPLAY=":$(cat "$work/display")"
     if ! command -v jalv.gtk3 >/dev/null; then
         skip "jalv.gtk3 is not installed (package jalv)"
-    elif gui_check gtk3 -p "$uri#preset-octave-fuzz" &&
+    elif gui_check gtk3 -g -p "$uri#preset-octave-fuzz" &&
         grep -q "hermite:" "$log" 2>/dev/null && grep -q "control points: 9 delta:0.300000" "$log"; then
         pass "jalv.gtk3 shows its generic UI under Xvfb, started from a preset"
     else
         cat "$work/jalv-gtk3.out"
-        fail "jalv.gtk3"
+        fail "jalv.gtk3, generic UI"
     fi
-    if ! command -v jalv.qt5 >/dev/null; then
-        skip "jalv.qt5 is not installed (package jalv)"
-    elif gui_check qt5 && grep -q "control points: " "$log" 2>/dev/null; then
-        pass "jalv.qt5 shows its generic UI under Xvfb and runs the plug-in"
-    else
-        cat "$work/jalv-qt5.out"
-        fail "jalv.qt5"
-    fi
+    # The plug-in's own UI, which both pick by default: jalv names it, and
+    # its window appears inside jalv's.
+    for front in gtk3 qt5; do
+        if ! command -v "jalv.$front" >/dev/null; then
+            skip "jalv.$front is not installed (package jalv)"
+        elif window_name="mirvane-skelt UI" gui_check "$front" && grep -q "^UI: *$uri#ui" "$work/jalv-$front.out" &&
+            grep -q '^ .*"mirvane-skelt UI": ()' "$work/jalv-$front.tree" &&
+            grep -q "control points: " "$log" 2>/dev/null; then
+            pass "jalv.$front embeds the plug-in's own UI under Xvfb"
+        else
+            cat "$work/jalv-$front.out" "$work/jalv-$front.tree"
+            fail "jalv.$front with the plug-in's UI"
+        fi
+    done
     # scripts/make_pictures.sh keeps the pictures; the curve list is drawn
     # with the first curve selected, so that it opens in full.
     if [ -n "${MIRVANE_PICTURES:-}" ] && command -v xdotool >/dev/null; then
         cp "$work/jalv-gtk3.png" "$MIRVANE_PICTURES/"
-        open_curve_list=1 gui_check gtk3 && cp "$work/jalv-gtk3-curves.png" "$work/jalv-gtk3-presets.png" "$MIRVANE_PICTURES/"
+        open_curve_list=1 gui_check gtk3 -g && cp "$work/jalv-gtk3-curves.png" "$work/jalv-gtk3-presets.png" "$MIRVANE_PICTURES/"
     fi
     kill "$xvfb_pid" 2>/dev/null
 fi

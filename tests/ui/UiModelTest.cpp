@@ -1,0 +1,254 @@
+// The UI without a display: knob travel and text, the layout's hit testing,
+// the editor's gestures, and the plotted data against the plug-in's own code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/DistortionPedal.h"
+#include "dsp/PeakFilter.h"
+#include "support/LogFile.h"
+#include "ui/Control.h"
+#include "ui/Editor.h"
+#include "ui/Layout.h"
+#include "ui/Plots.h"
+
+namespace {
+
+TEST(UiControl, EveryControlsTravelRunsItsRangeAndBack) {
+    for (const ControlPort& control : controlPorts) {
+        EXPECT_EQ(valueAtPosition(control, 0.0f), control.minimum) << control.symbol;
+        EXPECT_NEAR(valueAtPosition(control, 1.0f), control.maximum, control.maximum * 1e-6f) << control.symbol;
+        EXPECT_EQ(knobPosition(control, control.minimum - 1000.0f), 0.0f) << control.symbol;
+        EXPECT_EQ(knobPosition(control, control.maximum + 1000.0f), 1.0f) << control.symbol;
+        for (float position = 0.0f; position <= 1.0f; position += 0.05f) {
+            const float value = valueAtPosition(control, position);
+            ASSERT_GE(value, control.minimum) << control.symbol;
+            ASSERT_LE(value, control.maximum) << control.symbol;
+            if (control.taper == Taper::stepped) {
+                ASSERT_EQ(value, std::round(value)) << control.symbol;
+            } else {
+                ASSERT_NEAR(knobPosition(control, value), position, 1e-4) << control.symbol << " at " << position;
+            }
+        }
+        // A value no host should send sits at the default.
+        EXPECT_EQ(knobPosition(control, std::nanf("")), knobPosition(control, control.defaultValue)) << control.symbol;
+    }
+}
+
+TEST(UiControl, FrequenciesAndQsSpreadLogarithmically) {
+    const ControlPort& frequency = controlPort(Port::pre_freq);
+    EXPECT_NEAR(valueAtPosition(frequency, 0.5f), std::sqrt(20.0f * 20000.0f), 0.05f);  // 632 Hz, mid-travel
+    EXPECT_NEAR(valueAtPosition(frequency, 1.0f / 3), 200.0f, 0.05f);
+    const ControlPort& q = controlPort(Port::post2_q);
+    EXPECT_NEAR(valueAtPosition(q, 0.5f), std::sqrt(0.05f * 10.0f), 1e-5f);
+}
+
+TEST(UiControl, TheWheelStepsAHundredthOfTheTravelAndTheCurveByOne) {
+    const ControlPort& drive = controlPort(Port::drive);
+    EXPECT_NEAR(steppedValue(drive, 0.0f, 1, false), 0.72f, 1e-4f);
+    EXPECT_NEAR(steppedValue(drive, 0.0f, -1, true), -0.072f, 1e-4f);
+    EXPECT_EQ(steppedValue(drive, 48.0f, 1, false), 48.0f);
+    const ControlPort& curve = controlPort(Port::curve);
+    EXPECT_EQ(steppedValue(curve, 14.0f, 1, false), 15.0f);
+    EXPECT_EQ(steppedValue(curve, 14.0f, -3, true), 11.0f);
+    EXPECT_EQ(steppedValue(curve, 25.0f, 1, false), 25.0f);
+    EXPECT_EQ(steppedValue(curve, 0.0f, -1, false), 0.0f);
+}
+
+struct TextCase {
+    Port port;
+    float value;
+    const char* text;
+};
+
+TEST(UiControl, ValuesReadAsThePlugInMeansThem) {
+    const TextCase cases[] = {
+        {Port::level, 36.0f, "+0.0 dB"},
+        {Port::level, 30.0f, "-6.0 dB"},
+        {Port::band, 50.0f,
+         "\xC3\x97"
+         "1.00"},
+        {Port::band, -25.0f, "\xC3\x97-0.50"},
+        {Port::mix, 100.0f, "0 dry / 100 wet"},
+        {Port::mix, 0.0f, "50 dry / 50 wet"},
+        {Port::mix, -100.0f, "100 dry / 0 wet"},
+        {Port::curve, 16.0f, "16 octave-x2-5"},
+        {Port::pre_freq, 1200.0f, "1.20 kHz"},
+        {Port::post1_freq, 80.0f, "80 Hz"},
+        {Port::drive, 6.0f, "+6.0 dB"},
+        {Port::bias, -0.25f, "-0.25"},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(valueText(controlPort(c.port), c.value), c.text);
+    EXPECT_EQ(shortName(controlPort(Port::pre_gain)), "Gain");
+    EXPECT_EQ(shortName(controlPort(Port::post3_freq)), "Frequency");
+    EXPECT_EQ(shortName(controlPort(Port::drive)), "Drive");
+}
+
+TEST(UiLayout, EveryPointFallsOnThePartDrawnThere) {
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+        const Layout layout = makeLayout(scale);
+        const std::array<float, portCount> values = defaultPortValues();
+        for (std::size_t row = 0; row < controlPortCount; ++row) {
+            const Rect& knob = layout.knobs[row];
+            const Hit hit = hitTest(layout, values, false, knob.centreX(), layout.dialCentreY(knob));
+            EXPECT_EQ(hit.kind, Hit::Kind::knob) << controlPorts[row].symbol;
+            EXPECT_EQ(hit.index, row) << controlPorts[row].symbol;
+        }
+        for (std::size_t band = 0; band < eqBands.size(); ++band) {
+            const float x = layout.eqX(values[static_cast<std::size_t>(eqBands[band].frequency)]);
+            const float y = layout.eqY(values[static_cast<std::size_t>(eqBands[band].gain)]);
+            const Hit hit = hitTest(layout, values, false, x, y);
+            EXPECT_EQ(hit.kind, Hit::Kind::eqHandle);
+            EXPECT_EQ(hit.index, band);
+            EXPECT_NEAR(layout.eqFrequency(x), values[static_cast<std::size_t>(eqBands[band].frequency)], 0.5f);
+            EXPECT_NEAR(layout.eqGain(y), values[static_cast<std::size_t>(eqBands[band].gain)], 1e-3f);
+        }
+        EXPECT_EQ(hitTest(layout, values, false, layout.curveView.centreX(), layout.curveView.centreY()).kind,
+                  Hit::Kind::curveView);
+        for (std::size_t c = 0; c < curvePresetCount; ++c) {
+            const Rect& cell = layout.pickerCells[c];
+            const Hit hit = hitTest(layout, values, true, cell.centreX(), cell.centreY());
+            EXPECT_EQ(hit.kind, Hit::Kind::pickerCell);
+            EXPECT_EQ(hit.index, c);
+        }
+        // With the picker open, the knobs under it cannot be reached.
+        EXPECT_NE(hitTest(layout, values, true, layout.knobs[0].centreX(), layout.knobs[0].centreY()).kind,
+                  Hit::Kind::knob);
+        EXPECT_LE(layout.groups[5].x + layout.groups[5].width, layout.width);
+        EXPECT_LE(layout.groups[5].y + layout.groups[5].height, layout.height);
+    }
+    EXPECT_EQ(scaleToFit(960, 600), 1.0f);
+    EXPECT_EQ(scaleToFit(1920, 1300), 2.0f);
+}
+
+struct Written {
+    std::uint32_t port;
+    float value;
+};
+
+class RecordingHost : public EditorHost {
+public:
+    void writePort(std::uint32_t port, float value) override { writes.push_back({port, value}); }
+    void touchPort(std::uint32_t port, bool grabbed) override { touches.push_back({port, grabbed ? 1.0f : 0.0f}); }
+    std::vector<Written> writes;
+    std::vector<Written> touches;
+};
+
+TEST(UiEditor, ADragMovesTheKnobItStartedOnWithinOneGesture) {
+    RecordingHost host;
+    Editor editor(host);
+    const std::size_t row = static_cast<std::size_t>(Port::drive) - firstControlPort;
+    const Rect& knob = editor.layout().knobs[row];
+    editor.press(knob.centreX(), knob.centreY(), 0, 1000);
+    editor.motion(knob.centreX(), knob.centreY() - 20, 0);        // a tenth of the travel up
+    editor.motion(knob.centreX() + 300, knob.centreY() - 40, 0);  // still the same knob
+    editor.release(knob.centreX() + 300, knob.centreY() - 40);
+    ASSERT_EQ(host.writes.size(), 2u);
+    EXPECT_NEAR(host.writes.back().value, 0.0f + 0.2f * 72.0f, 1e-3f);
+    ASSERT_EQ(host.touches.size(), 2u);
+    EXPECT_EQ(host.touches.front().value, 1.0f);
+    EXPECT_EQ(host.touches.back().value, 0.0f);
+    EXPECT_EQ(editor.value(Port::drive), host.writes.back().value);
+
+    // With the fine modifier the same move goes a tenth as far.
+    editor.press(knob.centreX(), knob.centreY(), 0, 5000);
+    editor.motion(knob.centreX(), knob.centreY() - 20, fineModifier);
+    editor.release(knob.centreX(), knob.centreY() - 20);
+    EXPECT_NEAR(host.writes.back().value, 14.4f + 0.01f * 72.0f, 1e-3f);
+}
+
+TEST(UiEditor, ADoubleClickGivesTheDefaultAndTheHostsValuesAreShown) {
+    RecordingHost host;
+    Editor editor(host);
+    editor.portEvent(static_cast<std::uint32_t>(Port::post2_gain), 9.0f);
+    EXPECT_EQ(editor.value(Port::post2_gain), 9.0f);
+    const Rect& knob = editor.layout().knobs[static_cast<std::size_t>(Port::post2_gain) - firstControlPort];
+    editor.press(knob.centreX(), knob.centreY(), 0, 1000);
+    editor.release(knob.centreX(), knob.centreY());
+    editor.press(knob.centreX() + 1, knob.centreY(), 0, 1200);
+    editor.release(knob.centreX() + 1, knob.centreY());
+    ASSERT_FALSE(host.writes.empty());
+    EXPECT_EQ(host.writes.back().port, static_cast<std::uint32_t>(Port::post2_gain));
+    EXPECT_EQ(host.writes.back().value, 0.0f);
+}
+
+TEST(UiEditor, ThePickerWritesTheCurveChosenAndCloses) {
+    RecordingHost host;
+    Editor editor(host);
+    editor.press(editor.layout().curveView.centreX(), editor.layout().curveView.centreY(), 0, 1000);
+    editor.release(editor.layout().curveView.centreX(), editor.layout().curveView.centreY());
+    ASSERT_TRUE(editor.pickerOpen());
+    const Rect& cell = editor.layout().pickerCells[19];
+    editor.press(cell.centreX(), cell.centreY(), 0, 3000);
+    EXPECT_FALSE(editor.pickerOpen());
+    ASSERT_EQ(host.writes.size(), 1u);
+    EXPECT_EQ(host.writes[0].port, static_cast<std::uint32_t>(Port::curve));
+    EXPECT_EQ(host.writes[0].value, 19.0f);
+    editor.key(Key::right);
+    editor.key(Key::right);
+    editor.key(Key::left);
+    EXPECT_EQ(host.writes.back().value, 20.0f);
+}
+
+TEST(UiEditor, AnEqHandleFollowsThePointerAndTheWheelSetsItsQ) {
+    RecordingHost host;
+    Editor editor(host);
+    const Layout& layout = editor.layout();
+    const EqBand& band = eqBands[2];
+    const float x = layout.eqX(editor.value(band.frequency)), y = layout.eqY(editor.value(band.gain));
+    editor.press(x, y, 0, 1000);
+    editor.motion(layout.eqX(4000.0f), layout.eqY(9.0f), 0);
+    editor.release(layout.eqX(4000.0f), layout.eqY(9.0f));
+    EXPECT_NEAR(editor.value(band.frequency), 4000.0f, 1.0f);
+    EXPECT_NEAR(editor.value(band.gain), 9.0f, 1e-3f);
+    const float q = editor.value(band.q);
+    editor.scroll(layout.eqX(4000.0f), layout.eqY(9.0f), 1, 0);
+    EXPECT_GT(editor.value(band.q), q);
+    EXPECT_EQ(host.writes.back().port, static_cast<std::uint32_t>(band.q));
+}
+
+class UiPlots : public ::testing::Test {
+    FreshLog log;
+};
+
+// The curve drawn is the processor's own shaping, bit for bit.
+TEST_F(UiPlots, TheCurveDrawnIsWhatTheShaperApplies) {
+    CurvePlot plot;
+    auto pedal = std::make_unique<DistortionPedal>();
+    pedal->sampleRate = 48000.0f;
+    for (const std::size_t curve : {0u, 7u, 14u, 22u}) {
+        pedal->curveIndex = curve;
+        pedal->reset();
+        const std::vector<float> drawn = plot.transfer(curve, 81);
+        for (std::size_t k = 0; k < drawn.size(); ++k) {
+            const float input = -4.0f + 8.0f * static_cast<float>(k) / 80.0f;
+            ASSERT_EQ(drawn[k], pedal->curves.shaping.lookup(input)) << "curve " << curve << " at " << input;
+        }
+    }
+    // Drawing writes no log: only the plug-in's curve changes do.
+    pedal.reset();
+    removeLogFile();
+    plot.allTransfers(41);
+    EXPECT_EQ(readLogFile(), std::nullopt);
+}
+
+TEST_F(UiPlots, EachBandPeaksAtItsGainAtItsCentreAndTheSpanFollowsDriveAndBias) {
+    const std::vector<float> centres = {80.0f, 1500.0f, 9000.0f};
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        for (const float gain : {-12.0f, 6.0f, 24.0f}) {
+            const std::vector<float> response = bandResponseDb(1500.0f, 0.7f, gain, rate, centres);
+            EXPECT_NEAR(response[1], gain, 0.01f) << rate;
+            EXPECT_LT(std::fabs(response[0]), std::fabs(gain)) << rate;
+        }
+    }
+    const DriveSpan span = driveSpan(20.0f, 0.5f, 1000.0f, 1.0f, 12.0f, 48000.0f);
+    EXPECT_NEAR(span.low, 0.5f - 10.0f, 1e-4f);
+    EXPECT_NEAR(span.high, 0.5f + 10.0f, 1e-4f);
+    EXPECT_NEAR(span.boostedHigh, 0.5f + 10.0f * std::pow(10.0f, 0.6f), 1e-2f);
+    const DriveSpan cut = driveSpan(0.0f, 0.0f, 1000.0f, 1.0f, -12.0f, 48000.0f);
+    EXPECT_EQ(cut.boostedHigh, cut.high);  // a cut boosts nothing
+}
+
+}  // namespace

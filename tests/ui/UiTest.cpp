@@ -1,0 +1,252 @@
+// The UI as a host embeds it, driven through the X server with XTest: every
+// control answers a drag, the wheel and a double-click with writes to its
+// port; the curve picker writes the curve chosen; the EQ handles write their
+// band's frequency, gain and Q; the host's values redraw it; it opens and
+// closes again and again. Run under Xvfb (run_under_xvfb.sh).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "UiHost.h"
+#include "ui/Control.h"
+#include "ui/Layout.h"
+
+namespace {
+
+std::uint32_t portIndex(Port port) { return static_cast<std::uint32_t>(port); }
+
+class Ui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(host.display, nullptr) << "no X display; run under Xvfb";
+        ASSERT_TRUE(host.open());
+        host.sendDefaults();
+        host.pump();
+        host.writes.clear();
+        host.touches.clear();
+    }
+
+    std::vector<PortWrite> writesTo(Port port) const {
+        std::vector<PortWrite> to;
+        for (const PortWrite& w : host.writes) {
+            if (w.port == portIndex(port)) to.push_back(w);
+        }
+        return to;
+    }
+    bool onlyTo(Port port) const {
+        for (const PortWrite& w : host.writes) {
+            if (w.port != portIndex(port)) return false;
+        }
+        return true;
+    }
+
+    UiHost host;
+    Layout layout = makeLayout(1.0f);
+};
+
+TEST_F(Ui, AsksForTheSizeOfItsLayout) {
+    EXPECT_EQ(host.width, static_cast<int>(layout.width));
+    EXPECT_EQ(host.height, static_cast<int>(layout.height));
+}
+
+TEST_F(Ui, EveryControlAnswersADragTheWheelAndADoubleClick) {
+    for (std::size_t row = 0; row < controlPortCount; ++row) {
+        const ControlPort& control = controlPorts[row];
+        const Rect& knob = layout.knobs[row];
+        const float x = knob.centreX(), y = layout.dialCentreY(knob);
+        // Away from the end the default is nearer to.
+        const bool up = knobPosition(control, control.defaultValue) < 0.5f;
+        host.writes.clear();
+        host.touches.clear();
+        host.drag(x, y, x, up ? y - 40 : y + 40);
+        const std::vector<PortWrite> dragged = writesTo(control.port);
+        ASSERT_FALSE(dragged.empty()) << control.symbol;
+        EXPECT_TRUE(onlyTo(control.port)) << control.symbol;
+        EXPECT_EQ(up, dragged.back().value > control.defaultValue) << control.symbol;
+        ASSERT_GE(host.touches.size(), 2u) << control.symbol;
+        EXPECT_TRUE(host.touches.front().port == portIndex(control.port) && host.touches.front().grabbed)
+            << control.symbol;
+        EXPECT_TRUE(host.touches.back().port == portIndex(control.port) && !host.touches.back().grabbed)
+            << control.symbol;
+
+        const float before = dragged.back().value;
+        host.writes.clear();
+        host.scroll(x, y, up ? 1 : -1);
+        ASSERT_EQ(writesTo(control.port).size(), 1u) << control.symbol;
+        EXPECT_EQ(up, writesTo(control.port).back().value > before) << control.symbol;
+
+        host.writes.clear();
+        host.click(x, y);
+        host.click(x, y);
+        ASSERT_FALSE(writesTo(control.port).empty()) << control.symbol;
+        EXPECT_EQ(writesTo(control.port).back().value, control.defaultValue) << control.symbol << ": double-click";
+    }
+}
+
+TEST_F(Ui, ThePickerWritesTheCurveChosenThere) {
+    const Rect& view = layout.curveView;
+    // The pre-EQ's knobs: under the picker when it is open, and nothing the
+    // curve changes.
+    const Rect& pre = layout.groups[0];
+    auto preEq = [&] {
+        return host.capture(static_cast<int>(pre.x), static_cast<int>(pre.y), static_cast<int>(pre.width),
+                            static_cast<int>(pre.height));
+    };
+    const std::vector<std::uint32_t> closed = preEq();
+    host.click(view.centreX(), view.centreY());
+    EXPECT_NE(preEq(), closed) << "the picker did not open";
+    EXPECT_TRUE(host.writes.empty());
+    for (const std::size_t chosen : {7u, 23u}) {
+        host.click(layout.pickerCells[chosen].centreX(), layout.pickerCells[chosen].centreY());
+        ASSERT_FALSE(writesTo(Port::curve).empty());
+        EXPECT_EQ(writesTo(Port::curve).back().value, static_cast<float>(chosen));
+        EXPECT_EQ(preEq(), closed) << "the picker stayed open";
+        host.click(view.centreX(), view.centreY());  // open again
+    }
+}
+
+TEST_F(Ui, TheWheelAndTheArrowKeysStepThroughTheCurves) {
+    const Rect& view = layout.curveView;
+    host.scroll(view.centreX(), view.centreY(), 1);
+    host.scroll(view.centreX(), view.centreY(), 1);
+    ASSERT_EQ(writesTo(Port::curve).size(), 2u);
+    EXPECT_EQ(writesTo(Port::curve).back().value, 2.0f);
+    host.key("Right");
+    host.key("Right");
+    host.key("Left");
+    EXPECT_EQ(writesTo(Port::curve).back().value, 3.0f);
+    EXPECT_TRUE(onlyTo(Port::curve));
+}
+
+TEST_F(Ui, EveryEqHandleMovesItsBandsFrequencyAndGainAndTheWheelItsQ) {
+    std::array<float, portCount> values = defaultPortValues();
+    for (const EqBand& band : eqBands) {
+        const float x = layout.eqX(values[portIndex(band.frequency)]);
+        const float y = layout.eqY(values[portIndex(band.gain)]);
+        host.writes.clear();
+        host.drag(x, y, x + 50, y - 30);
+        ASSERT_FALSE(writesTo(band.frequency).empty()) << band.mark;
+        ASSERT_FALSE(writesTo(band.gain).empty()) << band.mark;
+        EXPECT_GT(writesTo(band.frequency).back().value, values[portIndex(band.frequency)]) << band.mark;
+        EXPECT_GT(writesTo(band.gain).back().value, values[portIndex(band.gain)]) << band.mark;
+        for (const PortWrite& w : host.writes) values[w.port] = w.value;
+
+        host.writes.clear();
+        host.scroll(layout.eqX(values[portIndex(band.frequency)]), layout.eqY(values[portIndex(band.gain)]), 1);
+        ASSERT_EQ(writesTo(band.q).size(), 1u) << band.mark;
+        EXPECT_GT(writesTo(band.q).back().value, values[portIndex(band.q)]) << band.mark;
+    }
+}
+
+TEST_F(Ui, AValueFromTheHostRedrawsWhatShowsIt) {
+    const Rect& view = layout.curveView;
+    auto curveView = [&] {
+        return host.capture(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.width),
+                            static_cast<int>(view.height));
+    };
+    const std::vector<std::uint32_t> linear = curveView();
+    host.send(portIndex(Port::curve), 14.0f);
+    host.pump();
+    const std::vector<std::uint32_t> octave = curveView();
+    EXPECT_NE(octave, linear);
+    host.send(portIndex(Port::curve), 14.0f);
+    host.pump();
+    EXPECT_EQ(curveView(), octave);
+    host.send(portIndex(Port::curve), 0.0f);
+    host.pump();
+    EXPECT_EQ(curveView(), linear);
+    EXPECT_TRUE(host.writes.empty()) << "the UI wrote back what the host sent";
+}
+
+// MIRVANE_UI_CYCLES sets how often (5 by default): check_ui_leaks.sh runs it
+// under valgrind once and six times.
+TEST_F(Ui, OpensAndClosesAgainAndAgain) {
+    const char* asked = std::getenv("MIRVANE_UI_CYCLES");
+    const int cycles = asked != nullptr ? std::atoi(asked) : 5;
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        host.close();
+        ASSERT_TRUE(host.open()) << "cycle " << cycle;
+        host.sendDefaults();
+        host.pump();
+        XWindowAttributes attributes;
+        ASSERT_NE(XGetWindowAttributes(host.display, host.widget, &attributes), 0);
+        EXPECT_EQ(attributes.map_state, IsViewable);
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(host.display, host.widget, &root, &parent, &children, &count);
+        if (children != nullptr) XFree(children);
+        EXPECT_EQ(parent, host.parent);
+    }
+}
+
+// Not a test of speed: the figures the README reports, measured here.
+TEST_F(Ui, Figures) {
+    host.close();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host.open());  // instantiate and the first idle, which draws
+    const double openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    host.sendDefaults();
+    host.pump();
+
+    // Idle at 60 Hz with nothing changing, against the same timer loop
+    // without the idle calls: the difference is the UI's.
+    auto secondsOf = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    auto cpuShare = [&](bool callIdle) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto idleStart = std::chrono::steady_clock::now();
+        for (int call = 0; call < 180; ++call) {
+            if (callIdle) host.idleOnce();
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        getrusage(RUSAGE_SELF, &after);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
+        return (secondsOf(after.ru_utime) + secondsOf(after.ru_stime) - secondsOf(before.ru_utime) -
+                secondsOf(before.ru_stime)) /
+               wall;
+    };
+    const double idleShare = cpuShare(true) - cpuShare(false);
+
+    // A knob dragged: one move, one write and one redraw a step.
+    const Rect& knob = layout.knobs[static_cast<std::size_t>(Port::drive) - firstControlPort];
+    host.writes.clear();
+    const auto dragStart = std::chrono::steady_clock::now();
+    host.drag(knob.centreX(), layout.dialCentreY(knob), knob.centreX(), layout.dialCentreY(knob) - 120, 120);
+    const double dragSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - dragStart).count();
+    const std::size_t redraws = writesTo(Port::drive).size();
+
+    std::printf(
+        "figures: opening %.1f ms; idle calls at 60 Hz %.3f%% of one core; "
+        "dragging %.0f redraws per second (%zu in %.2f s)\n",
+        openMs, 100.0 * idleShare, static_cast<double>(redraws) / dragSeconds, redraws, dragSeconds);
+    EXPECT_GT(redraws, 100u);
+}
+
+// The README's pictures, from the real UI: MIRVANE_UI_PICTURES=folder.
+TEST_F(Ui, Pictures) {
+    const char* folder = std::getenv("MIRVANE_UI_PICTURES");
+    if (folder == nullptr) GTEST_SKIP() << "set MIRVANE_UI_PICTURES to a folder to draw the pictures";
+    // The "Octave fuzz" preset, with the post bands moved to show the EQ.
+    const std::pair<Port, float> preset[] = {
+        {Port::drive, 6.0f},         {Port::pre_gain, 10.0f},    {Port::pre_freq, 1500.0f},  {Port::pre_q, 0.3f},
+        {Port::level, 26.0f},        {Port::bias, 0.1f},         {Port::mix, 70.0f},         {Port::band, 20.0f},
+        {Port::curve, 14.0f},        {Port::post1_gain, 4.0f},   {Port::post1_freq, 120.0f}, {Port::post1_q, 0.7f},
+        {Port::post2_gain, -5.0f},   {Port::post2_freq, 900.0f}, {Port::post2_q, 1.2f},      {Port::post3_gain, -8.0f},
+        {Port::post3_freq, 5500.0f}, {Port::post3_q, 0.7f},
+    };
+    for (const auto& [port, value] : preset) host.send(portIndex(port), value);
+    host.pump();
+    EXPECT_TRUE(host.savePng(std::string(folder) + "/ui.png"));
+    host.click(layout.curveView.centreX(), layout.curveView.centreY());
+    EXPECT_TRUE(host.savePng(std::string(folder) + "/ui-picker.png"));
+}
+
+}  // namespace
