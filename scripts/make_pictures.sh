@@ -4,11 +4,12 @@
 # numbers come from renders through the built bundle (tools/render) and
 # gnuplot draws them. Then takes docs/jalv-gtk3-*.png, jalv's generic UI
 # with the curve list and the presets menu open, from the host matrix under
-# Xvfb. Usage: scripts/make_pictures.sh [BUILD_DIR]
+# Xvfb, and docs/ui*.png, the plug-in's own UI, from its test host.
+# Usage: scripts/make_pictures.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-mirvane_install_missing gnuplot-nox jalv jackd2 xvfb xdotool libx11-dev libcairo2-dev
+mirvane_install_missing gnuplot-nox jalv jackd2 xvfb xdotool libxtst-dev
 
 build=${1:-build}
 [ -x "$build/tools/render" ] || { cmake -S . -B "$build" && cmake --build "$build" -j "$(nproc)"; }
@@ -50,3 +51,5 @@ GNUPLOT
 echo "wrote docs/presets.png"
 MIRVANE_PICTURES="$PWD/docs" tests/hosts/host_matrix.sh "$build" >/dev/null
 echo "wrote docs/jalv-gtk3-curves.png and docs/jalv-gtk3-presets.png"
+MIRVANE_UI_PICTURES="$PWD/docs" tests/ui/run_under_xvfb.sh "$build/tests/ui_tests" --gtest_filter=Ui.Pictures >/dev/null
+echo "wrote docs/ui.png and docs/ui-picker.png"
