@@ -45,6 +45,18 @@ constexpr bool slotsMatchTheTable() {
 }
 static_assert(slotsMatchTheTable(), "one slot per control port, of the kind the table gives");
 
+// The chain reads the post filters' coefficients once per span: the ticks
+// between its chunks may move filter 1 only.
+constexpr bool onlyFilterOneIsSmoothed() {
+    for (const ControlPort& control : controlPorts) {
+        const bool filterSetting = control.role == ControlRole::filterFrequency ||
+                                   control.role == ControlRole::filterQ || control.role == ControlRole::filterGain;
+        if (filterSetting && control.smoothed() && control.filter != 1) return false;
+    }
+    return true;
+}
+static_assert(onlyFilterOneIsSmoothed(), "a smoothed post filter would change within a span");
+
 using Rows = std::make_index_sequence<controlPortCount>;
 
 // A watched port's new value, applied at once.
@@ -149,9 +161,34 @@ void PedalInstance::scanControls() { scanAll(*this, Rows{}); }
 
 void PedalInstance::tickSmoothers() { tickAll(*this, Rows{}); }
 
+namespace {
+
+template <std::size_t Row>
+inline bool rowAtRest(const PedalInstance& instance) {
+    constexpr const ControlPort& control = controlPorts[Row];
+    if constexpr (control.smoothed()) {
+        const SmoothedControl& smoother = instance.*slots[Row].smoothed;
+        return smoother.current == smoother.target && smoother.period == 1 && smoother.counter == 0;
+    } else {
+        return true;
+    }
+}
+
+template <std::size_t... Row>
+inline bool allAtRest(const PedalInstance& instance, std::index_sequence<Row...>) {
+    return (rowAtRest<Row>(instance) && ...);
+}
+
+}  // namespace
+
 void PedalInstance::process(std::uint32_t frames) {
     scanControls();
-    processor->process(
-        audioIn, audioOut, drivenOut, frames,
-        [](void* instance) { static_cast<PedalInstance*>(instance)->tickSmoothers(); }, this);
+    // A smoother at rest ticks once a chunk to no effect: its counter goes to
+    // 1 and back to 0 and nothing moves. Targets change only in the scan, so
+    // when all are at rest before the block none moves within it, and the
+    // block runs without ticks.
+    DistortionPedal::ChunkStart tick = nullptr;
+    if (!allAtRest(*this, Rows{}))
+        tick = [](void* instance) { static_cast<PedalInstance*>(instance)->tickSmoothers(); };
+    processor->process(audioIn, audioOut, drivenOut, frames, tick, this);
 }
