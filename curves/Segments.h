@@ -11,8 +11,9 @@ inline float linearSegment(const float* q, float t) { return q[1] + t * (q[2] - 
 // Uniform cubic B-spline: approximates its points, (q0 + 4 q1 + q2) / 6 at t = 0.
 // Written once for a float and for a vector of floats (GCC vector extensions),
 // so both shape every value through the same operations.
+// Always inlined, for the reason given at PeakFilter::process.
 template <class V>
-inline V bsplineCubic(V q0, V q1, V q2, V q3, V t, V sixth, V two3, V half) {
+inline __attribute__((always_inline)) V bsplineCubic(V q0, V q1, V q2, V q3, V t, V sixth, V two3, V half) {
     const V k0 = (q0 + q2) * sixth + two3 * q1;
     const V k1 = (q2 - q0) * half;
     const V k2 = (q0 + q2) * half - q1;

@@ -6,11 +6,6 @@
 
 #include "curves/Segments.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#endif
-
 // Shapes four consecutive table values at a fraction t between the middle two.
 using SegmentEvaluator = float (*)(const float* taps, float t);
 
@@ -27,7 +22,8 @@ struct ShapingTable {
     std::int32_t tapOffset = 0;
 
     // `values` again with its end values repeated, one before and three after:
-    // the four taps of any clamped input are then one unaligned load.
+    // the four taps of any clamped input are then one unaligned load, for the
+    // chain's four-at-a-time lookup.
     float edgePadded[size + 4] = {};
 
     template <class Curve>
@@ -38,7 +34,8 @@ struct ShapingTable {
 
     // The lookup with the table's parameters taken once, for a loop over many
     // samples. It shapes with bsplineSegment directly, the one segment that
-    // reset ever installs, so the call can be inlined.
+    // reset ever installs, so the call can be inlined. The chain shapes four
+    // samples at a time the same way (dsp/ChainSpan.inc).
     struct Lookup {
         const float* values;
         const float* edgePadded;
@@ -48,14 +45,6 @@ struct ShapingTable {
         std::int32_t tapOffset;
 
         float operator()(float x) const;
-
-        // Shapes `frames` values (at most 16) of `in`, four at a time: `in` is a
-        // 16-value array whose unused tail holds finite values, and `out` has
-        // room for 16. Only for the tapOffset of -1 that reset installs.
-        void shapeChunk(const float* in, float* out, std::uint32_t frames) const;
-
-        // Shapes four values at once; only for a tapOffset of -1.
-        void shapeFour(const float* in, float* out) const;
     };
     Lookup lookupParameters() const { return Lookup{values, edgePadded, min, max, scale, tapOffset}; }
 };
@@ -88,38 +77,4 @@ inline float ShapingTable::Lookup::operator()(float x) const {
     const float taps[4] = {values[inside(first)], values[inside(first + 1)], values[inside(first + 2)],
                            values[inside(first + 3)]};
     return bsplineSegment(taps, t);
-}
-
-#if defined(__SSE2__)
-// Four samples, each through the operations of operator(). With the taps
-// starting one entry before the position (the only offset reset installs), a
-// clamped position is also the start of its four taps in edgePadded, taps past
-// either end included.
-inline void ShapingTable::Lookup::shapeFour(const float* in, float* out) const {
-    const __m128 lowest = _mm_set1_ps(min), highest = _mm_set1_ps(max);
-    const __m128 x = _mm_loadu_ps(in);
-    const __m128 notBelow = _mm_cmpge_ps(x, lowest);  // false for a NaN
-    __m128 v = _mm_or_ps(_mm_and_ps(notBelow, x), _mm_andnot_ps(notBelow, lowest));
-    const __m128 above = _mm_cmpgt_ps(v, highest);
-    v = _mm_or_ps(_mm_and_ps(above, highest), _mm_andnot_ps(above, v));
-    const __m128 position = _mm_mul_ps(_mm_sub_ps(v, lowest), _mm_set1_ps(scale));
-    const __m128i whole = _mm_cvttps_epi32(position);
-    const __m128 t = _mm_sub_ps(position, _mm_cvtepi32_ps(whole));
-    // One frame's four taps per load, then one vector per tap.
-    __m128 q0 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(whole));
-    __m128 q1 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
-    __m128 q2 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 2)));
-    __m128 q3 = _mm_loadu_ps(edgePadded + _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 3)));
-    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
-    _mm_storeu_ps(out,
-                  bsplineCubic(q0, q1, q2, q3, t, _mm_set1_ps(oneSixth), _mm_set1_ps(twoThirds), _mm_set1_ps(0.5f)));
-}
-#else
-inline void ShapingTable::Lookup::shapeFour(const float* in, float* out) const {
-    for (int k = 0; k < 4; ++k) out[k] = (*this)(in[k]);
-}
-#endif
-
-inline void ShapingTable::Lookup::shapeChunk(const float* in, float* out, std::uint32_t frames) const {
-    for (std::uint32_t k = 0; k < frames; k += 4) shapeFour(in + k, out + k);
 }

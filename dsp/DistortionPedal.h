@@ -60,9 +60,13 @@ public:
 
     // Runs a block through the whole chain in chunks of chunkFrames, calling
     // chunkStart (when given) before each. Any of the three buffers may be one
-    // and the same; nothing past frame `frames - 1` is touched.
+    // and the same; nothing past frame `frames - 1` is touched. The chain's
+    // code is the fastest this CPU runs (dsp/ChainPaths.h); processWith takes
+    // the one given.
     void process(const float* input, float* output, float* driven, std::uint32_t frames,
                  ChunkStart chunkStart = nullptr, void* context = nullptr);
+    void processWith(const struct ChainPath& path, const float* input, float* output, float* driven,
+                     std::uint32_t frames, ChunkStart chunkStart = nullptr, void* context = nullptr);
 
     // The output-sum weights of one chunk, as the smoothers left them.
     struct ChunkWeights {
@@ -72,17 +76,6 @@ public:
     };
 
 private:
-    // Stages after the shaper run over spans of up to this many frames.
-    static constexpr std::uint32_t spanFrames = 256;
-    static constexpr std::uint32_t chunksPerSpan = spanFrames / chunkFrames;
-
-    void processSpan(const float* input, float* output, float* driven, std::uint32_t frames, ChunkStart chunkStart,
-                     void* context);
-    template <class AfterFour>
-    void driveChunk(const float* x, float* v, float* driven, std::uint32_t frames, AfterFour afterFour);
-    void finishSpan(const float* x, const float* shaped, const ChunkWeights* weights, float* output,
-                    std::uint32_t frames);
-
     PeakParams& filterParams(int k);
     PeakFilter& filter(int k);
     void redesign(int k);

@@ -43,7 +43,9 @@ struct PeakFilter {
 
     PeakCoefficients coefficients() const { return PeakCoefficients{b0, a1, b2, a2}; }
 
-    float process(float x) {
+    // Always inlined: the chain is built for more than one processor, and an
+    // out-of-line copy built for one could be linked into another's code.
+    inline __attribute__((always_inline)) float process(float x) {
         const float y = s1 + b0 * x;
         s1 = s2 + a1 * (x - y);
         s2 = b2 * x - a2 * y;

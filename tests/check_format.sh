@@ -7,8 +7,8 @@ format=$(command -v clang-format-14 || command -v clang-format || true)
 [ -n "$format" ] || { echo "clang-format is not installed (package clang-format)"; exit 1; }
 # Tracked and new files, less those deleted but not yet committed; outside
 # git, everything but the build trees.
-files=$( (git ls-files --cached --others --exclude-standard '*.h' '*.cpp' 2>/dev/null ||
-    find . -path './build*' -prune -o \( -name '*.h' -o -name '*.cpp' \) -print) |
+files=$( (git ls-files --cached --others --exclude-standard '*.h' '*.cpp' '*.inc' 2>/dev/null ||
+    find . -path './build*' -prune -o \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) -print) |
     while read -r file; do [ -f "$file" ] && echo "$file"; done)
 "$format" --dry-run -Werror $files
 echo "format: $(echo "$files" | wc -w) files as .clang-format says"

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "dsp/ChainPaths.h"
 #include "dsp/DistortionPedal.h"
 #include "support/LogFile.h"
 #include "tools/Noise.h"
@@ -84,47 +87,75 @@ class ChainReference : public ::testing::Test {
     FreshLog log;
 };
 
-TEST_F(ChainReference, MatchesTheStageByStageChainBitForBit) {
+// Runs `input` through `fast` along `path` and through `reference` stage by
+// stage, in blocks, moving the parameters before every chunk with `move`.
+void expectTheSameChain(const ChainPath& path, DistortionPedal& fast, DistortionPedal& reference,
+                        const std::vector<float>& input, std::uint32_t block, DistortionPedal::ChunkStart move,
+                        const char* what) {
+    std::vector<float> fastOut(input.size()), fastDriven(input.size());
+    std::vector<float> referenceOut(input.size()), referenceDriven(input.size());
+    for (std::size_t start = 0; start < input.size(); start += block) {
+        const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(block, input.size() - start));
+        fast.processWith(path, &input[start], &fastOut[start], &fastDriven[start], frames, move, &fast);
+        for (std::uint32_t chunk = 0; chunk < frames; chunk += 16) {
+            move(&reference);
+            referenceChunk(reference, &input[start + chunk], &referenceOut[start + chunk],
+                           &referenceDriven[start + chunk], std::min(16u, frames - chunk));
+        }
+    }
+    ASSERT_EQ(std::memcmp(fastOut.data(), referenceOut.data(), input.size() * sizeof(float)), 0)
+        << path.name << ": " << what << ", blocks of " << block;
+    ASSERT_EQ(std::memcmp(fastDriven.data(), referenceDriven.data(), input.size() * sizeof(float)), 0)
+        << path.name << ": " << what << ", blocks of " << block;
+    EXPECT_EQ(std::memcmp(&fast.filter4, &reference.filter4, sizeof(PeakFilter)), 0) << path.name;
+    EXPECT_EQ(fast.dcState, reference.dcState) << path.name;
+}
+
+// Every path of the chain built into the library that this CPU can run.
+TEST_F(ChainReference, EveryPathMatchesTheStageByStageChainBitForBit) {
+    const ChainPaths paths = availableChainPaths();
+    ASSERT_GE(paths.count, 1u);
     const std::vector<float> input = testSignal(5000);
-    for (const std::uint64_t curve : {0u, 7u, 14u, 22u}) {
-        for (const std::uint32_t block : {1u, 7u, 16u, 100u, 256u, 300u, 1024u}) {
-            auto fast = makePedal(curve);
-            auto reference = makePedal(curve);
-            std::vector<float> fastOut(input.size()), fastDriven(input.size());
-            std::vector<float> referenceOut(input.size()), referenceDriven(input.size());
-            for (std::size_t start = 0; start < input.size(); start += block) {
-                const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(block, input.size() - start));
-                fast->process(&input[start], &fastOut[start], &fastDriven[start], frames, moveParameters, fast.get());
-                for (std::uint32_t chunk = 0; chunk < frames; chunk += 16) {
-                    moveParameters(reference.get());
-                    referenceChunk(*reference, &input[start + chunk], &referenceOut[start + chunk],
-                                   &referenceDriven[start + chunk], std::min(16u, frames - chunk));
-                }
+    // The log shows which paths a machine could check: AVX2 only where the CPU has it.
+    std::string names;
+    for (std::size_t p = 0; p < paths.count; ++p) names += std::string(p > 0 ? ", " : "") + paths.paths[p].name;
+    std::printf("chain paths this CPU runs: %s\n", names.c_str());
+    for (std::size_t p = 0; p < paths.count; ++p) {
+        for (const std::uint64_t curve : {0u, 7u, 14u, 22u}) {
+            for (const std::uint32_t block : {1u, 2u, 3u, 7u, 16u, 100u, 256u, 300u, 1024u}) {
+                auto fast = makePedal(curve);
+                auto reference = makePedal(curve);
+                expectTheSameChain(paths.paths[p], *fast, *reference, input, block, moveParameters, "a signal");
             }
-            ASSERT_EQ(std::memcmp(fastOut.data(), referenceOut.data(), input.size() * sizeof(float)), 0)
-                << "curve " << curve << ", blocks of " << block;
-            ASSERT_EQ(std::memcmp(fastDriven.data(), referenceDriven.data(), input.size() * sizeof(float)), 0)
-                << "curve " << curve << ", blocks of " << block;
-            EXPECT_EQ(std::memcmp(&fast->filter4, &reference->filter4, sizeof(PeakFilter)), 0);
-            EXPECT_EQ(fast->dcState, reference->dcState);
         }
     }
 }
 
-TEST_F(ChainReference, FourAtATimeLookupIsTheLookup) {
-    const auto pedal = makePedal(11);
-    const ShapingTable::Lookup lookup = pedal->curves.shaping.lookupParameters();
-    constexpr float infinity = std::numeric_limits<float>::infinity();
-    std::vector<float> inputs = {-4.0f, -3.999f, -3.992f,   -3.98f,   3.98f,         3.984f, 3.99f, 3.996f,
-                                 4.0f,  4.5f,    -infinity, infinity, std::nanf(""), 0.0f,   -0.0f, 1e-30f};
-    for (const float x : testSignal(2000)) inputs.push_back(3.0f * x);
-    while (inputs.size() % 16 != 0) inputs.push_back(0.25f);
-    for (std::size_t start = 0; start < inputs.size(); start += 16) {
-        float shaped[16];
-        lookup.shapeChunk(&inputs[start], shaped, 16);
-        for (std::size_t k = 0; k < 16; ++k) {
-            const float one = lookup(inputs[start + k]);
-            ASSERT_EQ(std::memcmp(&shaped[k], &one, sizeof one), 0) << "input " << inputs[start + k];
+// Values the shaper must take as the scalar lookup does: the table's ends
+// and just inside them, beyond them, infinities and NaN. With the drive gain
+// at 0 the shaper sees the bias alone, a new one every chunk.
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float shaperEdges[] = {-4.0f,         -3.999f, -3.992f, -3.98f, 3.98f, 3.984f,    3.99f,
+                                 3.996f,        4.0f,    4.5f,    -4.5f,  1e30f, -infinity, infinity,
+                                 std::nanf(""), 0.0f,    -0.0f,   1e-30f, 0.25f, -1.0f};
+
+void stepThroughTheEdges(void* pedal) {
+    auto& p = *static_cast<DistortionPedal*>(pedal);
+    static_assert(sizeof shaperEdges / sizeof shaperEdges[0] == 20);
+    p.gain = 0.0f;
+    p.bias = shaperEdges[static_cast<std::size_t>(p.amount) % 20];
+    p.amount += 1.0f;  // counts the chunks; the band term stays finite
+}
+
+TEST_F(ChainReference, EveryPathShapesTheTableEdgesAsTheLookupDoes) {
+    const ChainPaths paths = availableChainPaths();
+    const std::vector<float> input = testSignal(16 * 60);
+    for (std::size_t p = 0; p < paths.count; ++p) {
+        for (const std::uint64_t curve : {0u, 11u}) {
+            auto fast = makePedal(curve);
+            auto reference = makePedal(curve);
+            fast->amount = reference->amount = 0.0f;
+            expectTheSameChain(paths.paths[p], *fast, *reference, input, 48, stepThroughTheEdges, "the table's edges");
         }
     }
 }

@@ -1,0 +1,21 @@
+#!/bin/sh
+# Each object holding a build of the chain for one processor (the objects
+# that define a processSpan... entry point) defines that one global symbol
+# and no other. Any other, an inline function emitted out of line say, could
+# be picked by the linker for code built for another processor, and run
+# there. Usage: check_chain_paths.sh OBJECT... (the processor library's)
+set -eu
+status=1
+for object in "$@"; do
+    globals=$(nm -C --defined-only "$object" | awk '$2 ~ /^[A-Z]$/ { $1 = ""; $2 = ""; print }' | sed 's/^ *//')
+    case "$globals" in
+        *processSpan*) ;;
+        *) continue ;;
+    esac
+    echo "$(basename "$object"):"
+    printf '%s\n' "$globals" | sed 's/^/    /'
+    [ "$(printf '%s\n' "$globals" | wc -l)" -eq 1 ] || exit 1
+    status=0
+done
+# No chain build found at all fails too.
+exit $status
