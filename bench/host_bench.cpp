@@ -1,11 +1,13 @@
 // Runs LV2 plug-ins as a real host does and times them: lilv loads every
 // plug-in on the main thread, each instance runs on an audio thread of its own
-// whose floating-point mode no plug-in has set, at 48 kHz in blocks of 256.
+// whose floating-point mode no plug-in has set, at 48 kHz in blocks of 256 (or
+// the sizes given).
 // Reports ns per sample and the real-time factor for three signals, with 1, 2
 // and 4 instances on as many threads, measured interleaved over several rounds
 // (the median is shown), and each figure's ratio to the first plug-in named.
 //
-//   host_bench [--frames N] [--rounds R] [--block B] URI [URI...]
+//   host_bench [--frames N] [--rounds R] [--blocks B,B...] [--instances N,N...]
+//              [--signals signal,impulse,loud] URI [URI...]
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
@@ -164,26 +166,51 @@ double median(std::vector<double> values) {
     return values.empty() ? NAN : values[values.size() / 2];
 }
 
+// "32,64,256" as numbers.
+std::vector<std::uint32_t> numbers(const char* list) {
+    std::vector<std::uint32_t> parsed;
+    for (const char* at = list; *at != '\0';) {
+        char* end = nullptr;
+        parsed.push_back(static_cast<std::uint32_t>(std::strtoul(at, &end, 10)));
+        at = *end == ',' ? end + 1 : end;
+        if (end == at && *at != '\0') break;
+    }
+    return parsed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::size_t frames = 1 << 21;
     int rounds = 5;
-    std::uint32_t block = 256;
+    std::vector<std::uint32_t> blocks = {256};
+    std::vector<std::uint32_t> counts = {1, 2, 4};
+    std::vector<std::string> signalNames;
     std::vector<std::string> uris;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::strtoul(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--block") == 0 && i + 1 < argc) {
-            block = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if ((std::strcmp(argv[i], "--block") == 0 || std::strcmp(argv[i], "--blocks") == 0) && i + 1 < argc) {
+            blocks = numbers(argv[++i]);
+        } else if (std::strcmp(argv[i], "--instances") == 0 && i + 1 < argc) {
+            counts = numbers(argv[++i]);
+        } else if (std::strcmp(argv[i], "--signals") == 0 && i + 1 < argc) {
+            for (const std::string& name : {std::string("signal"), std::string("impulse"), std::string("loud")}) {
+                if (std::strstr(argv[i + 1], name.c_str()) != nullptr) signalNames.push_back(name);
+            }
+            ++i;
         } else {
             uris.emplace_back(argv[i]);
         }
     }
-    if (uris.empty() || block == 0 || rounds < 1) {
-        std::fprintf(stderr, "usage: %s [--frames N] [--rounds R] [--block B] URI [URI...]\n", argv[0]);
+    const bool blocksValid = !blocks.empty() && std::find(blocks.begin(), blocks.end(), 0u) == blocks.end();
+    if (uris.empty() || !blocksValid || counts.empty() || rounds < 1) {
+        std::fprintf(stderr,
+                     "usage: %s [--frames N] [--rounds R] [--blocks B,B...] [--instances N,N...] "
+                     "[--signals signal,impulse,loud] URI [URI...]\n",
+                     argv[0]);
         return 2;
     }
 
@@ -207,27 +234,44 @@ int main(int argc, char** argv) {
     }
     if (plugins.empty()) return 1;
 
-    const std::vector<Signal> signals = makeSignals();
-    const int counts[] = {1, 2, 4};
-    std::map<std::tuple<std::size_t, std::size_t, int>, std::vector<double>> samples;
+    std::vector<Signal> signals = makeSignals();
+    if (!signalNames.empty()) {
+        std::vector<Signal> chosen;
+        for (Signal& signal : signals) {
+            for (const std::string& name : signalNames) {
+                if (std::strncmp(signal.name, name.c_str(), name.size()) == 0) chosen.push_back(signal);
+            }
+        }
+        signals = chosen;
+    }
+    // Every round measures every case once, the plug-ins one after another,
+    // so that a slow moment of the machine spreads over all of them.
+    std::map<std::tuple<std::size_t, std::uint32_t, std::size_t, std::uint32_t>, std::vector<double>> samples;
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t s = 0; s < signals.size(); ++s) {
-            for (const int count : counts) {
-                for (std::size_t p = 0; p < plugins.size(); ++p)
-                    samples[{p, s, count}].push_back(measure(host, plugins[p], signals[s], count, frames, block));
+        for (const std::uint32_t block : blocks) {
+            for (std::size_t s = 0; s < signals.size(); ++s) {
+                for (const std::uint32_t count : counts) {
+                    for (std::size_t p = 0; p < plugins.size(); ++p) {
+                        samples[{p, block, s, count}].push_back(
+                            measure(host, plugins[p], signals[s], static_cast<int>(count), frames, block));
+                    }
+                }
             }
         }
     }
 
-    std::printf("| plug-in | signal | instances | ns/sample | real-time factor | ratio to %s |\n", names[0].c_str());
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("| plug-in | block | signal | instances | ns/sample | real-time factor | ratio to %s |\n",
+                names[0].c_str());
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (std::size_t p = 0; p < plugins.size(); ++p) {
-        for (std::size_t s = 0; s < signals.size(); ++s) {
-            for (const int count : counts) {
-                const double ns = median(samples[{p, s, count}]);
-                const double ours = median(samples[{0, s, count}]);
-                std::printf("| %s | %s | %d | %.2f | %.0f | %.2f |\n", names[p].c_str(), signals[s].name, count, ns,
-                            1e9 / (ns * rate), ns / ours);
+        for (const std::uint32_t block : blocks) {
+            for (std::size_t s = 0; s < signals.size(); ++s) {
+                for (const std::uint32_t count : counts) {
+                    const double ns = median(samples[{p, block, s, count}]);
+                    const double ours = median(samples[{0, block, s, count}]);
+                    std::printf("| %s | %u | %s | %u | %.2f | %.0f | %.2f |\n", names[p].c_str(), block,
+                                signals[s].name, count, ns, 1e9 / (ns * rate), ns / ours);
+                }
             }
         }
     }
