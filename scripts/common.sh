@@ -18,3 +18,16 @@ mirvane_install_missing() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
+
+# The cross compiler for 64-bit ARM, qemu-user to run what it builds, and the
+# arm64 libraries to link against (Debian multiarch). Returns non-zero when
+# they cannot be installed.
+mirvane_install_arm64_tools() {
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        $sudo dpkg --add-architecture arm64 || return 1
+    fi
+    mirvane_install_missing g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 liblilv-dev:arm64 \
+        libgtest-dev:arm64 libx11-dev:arm64 libcairo2-dev:arm64
+}

@@ -4,7 +4,8 @@
 # matrix and valgrind; the scalar build against the reference tests; a
 # bounded fuzz run and a replay of the fuzz corpus; the thread test under
 # ThreadSanitizer; the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Every test runs with a /tmp of its own and
+# UndefinedBehaviorSanitizer; the arm64 cross build under qemu-user, with its
+# renders compared against this build's. Every test runs with a /tmp of its own and
 # leaves the machine's log file as it is.
 # MIRVANE_QUICK=1 stops after the optimised build's tests;
 # MIRVANE_FUZZ_SECONDS sets the fuzz run's length (60 by default).
@@ -52,3 +53,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_SANITIZE=ad
     -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== the arm64 build: its tests under qemu-user, its renders against this build's, its package"
+# Without the tools (no arm64 packages to be had, say) the check says what is
+# missing and skips.
+mirvane_install_arm64_tools || echo "could not install the arm64 cross tools"
+tests/check_arm64.sh "$build"

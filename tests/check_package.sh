@@ -2,11 +2,13 @@
 # Builds the Debian package from a build tree and installs it into a scratch
 # root, as dpkg would unpack it: the bundle must be in /usr/lib/lv2, lilv must
 # find the plug-in there with every preset, and the installed library must
-# play audio through a preset.
-# Usage: check_package.sh BUILD_DIR
+# play audio through a preset. A cross build's programs run under the
+# emulator given (lilv's own tools read only the Turtle files).
+# Usage: check_package.sh BUILD_DIR [EMULATOR]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
+emulator=${2:-}
 . "$here/../scripts/common.sh"
 command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb is not installed (package dpkg)"; exit 0; }
 work=$(mktemp -d "$build/package-check.XXXXXX")
@@ -28,7 +30,7 @@ expected=$(grep -c 'a pset:Preset' "$bundle/manifest.ttl")
 found=$(echo "$info" | awk '/^\tPresets:/ { listing = 1; next } listing && /^$/ { exit } listing { n++ } END { print n + 0 }')
 [ "$found" -eq "$expected" ] || { echo "FAIL: lilv lists $found presets of $expected"; exit 1; }
 echo "$info" | grep -q "Binary: *file://$bundle/libmirvane-skelt.so" || { echo "FAIL: lilv loads another binary"; exit 1; }
-"$build/tools/make_demo_signal" "$work/input.wav"
-"$here/private_tmp.sh" "$build/tools/render" "$mirvane_uri" "$work/input.wav" "$work/output.wav" \
+$emulator "$build/tools/make_demo_signal" "$work/input.wav"
+"$here/private_tmp.sh" $emulator "$build/tools/render" "$mirvane_uri" "$work/input.wav" "$work/output.wav" \
     --preset "$mirvane_uri#preset-hard-fuzz"
 echo "PASS: the package installs the bundle into /usr/lib/lv2, where lilv finds it with its $found presets"

@@ -1,10 +1,15 @@
 // The host's audio thread may round toward minus infinity, trap on floating-
 // point exceptions or keep subnormal numbers: run computes in a mode of its
 // own and gives the caller's back exactly.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "dsp/Numbers.h"
@@ -14,19 +19,27 @@
 
 namespace {
 
+using Mode = decltype(floatMode());
+
 struct CallerMode {
     const char* name;
     int rounding;
-    int trapped;  // exceptions unmasked
+    int trapped;     // exceptions unmasked
+    Mode otherBits;  // set in the control register besides
 };
 
 constexpr CallerMode callerModes[] = {
-    {"round down", FE_DOWNWARD, 0},
-    {"round up", FE_UPWARD, 0},
-    {"round toward zero", FE_TOWARDZERO, 0},
+    {"round down", FE_DOWNWARD, 0, 0},
+    {"round up", FE_UPWARD, 0, 0},
+    {"round toward zero", FE_TOWARDZERO, 0, 0},
 #if defined(__x86_64__) || defined(__i386__)
-    {"round down, traps on", FE_DOWNWARD, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW},
-    {"nearest, every trap on", FE_TONEAREST, FE_ALL_EXCEPT},
+    {"round down, traps on", FE_DOWNWARD, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW, 0},
+    {"nearest, every trap on", FE_TONEAREST, FE_ALL_EXCEPT, 0},
+#elif defined(__aarch64__)
+    // Trapping is optional on ARM and most cores (and qemu) have none; the
+    // default-NaN mode changes what a NaN computes to.
+    {"round down, default NaN", FE_DOWNWARD, 0, Mode{1} << 25},
+    {"round up, default NaN and half-precision alternative", FE_UPWARD, 0, (Mode{1} << 25) | (Mode{1} << 26)},
 #endif
 };
 
@@ -46,6 +59,7 @@ std::vector<float> renderOnThread(PedalHost& host, const std::vector<float>& inp
         if (mode != nullptr) {
             std::fesetround(mode->rounding);
             if (mode->trapped != 0) feenableexcept(mode->trapped);
+            setFloatMode(floatMode() | mode->otherBits);
         }
         const auto before = floatMode();
         output = host.process(input, 256);
@@ -77,6 +91,32 @@ TEST_F(FloatMode, RunComputesTheSameWhateverTheCallersModeAndGivesItBack) {
             EXPECT_EQ(output, expected) << mode.name << " at " << rate << " Hz";
         }
     }
+}
+
+// Loading the library switches flush-to-zero on for the loading thread, where
+// a host may go on to run it. A copy at a path of its own is loaded afresh
+// even when another test of this program has the library open.
+TEST_F(FloatMode, LoadingTheLibraryFlushesToZeroOnTheLoadingThread) {
+    const std::string copy = "/tmp/mirvane-skelt-load-" + std::to_string(getpid()) + ".so";
+    {
+        std::ifstream from(MIRVANE_TEST_BINARY, std::ios::binary);
+        std::ofstream to(copy, std::ios::binary);
+        to << from.rdbuf();
+    }
+    Mode before = 0, after = 0;
+    std::thread loader([&] {
+        setFloatMode(floatMode() & ~flushToZeroBits);
+        before = floatMode();
+        void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        after = floatMode();
+        EXPECT_NE(library, nullptr) << dlerror();
+        if (library != nullptr) dlclose(library);
+        std::fesetenv(FE_DFL_ENV);
+    });
+    loader.join();
+    std::remove(copy.c_str());
+    EXPECT_EQ(before & flushToZeroBits, Mode{0});
+    EXPECT_EQ(after & flushToZeroBits, flushToZeroBits);
 }
 
 }  // namespace

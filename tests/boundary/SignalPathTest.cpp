@@ -5,11 +5,8 @@
 #include <memory>
 #include <thread>
 
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
-
 #include "dsp/Numbers.h"
+#include "plugin/FloatMode.h"
 #include "plugin/PedalInstance.h"
 #include "support/LogFile.h"
 #include "support/PedalHost.h"
@@ -179,7 +176,7 @@ TEST_F(SignalPath, BlocksOfAnyLengthTouchNothingPastTheirEnd) {
     }
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__aarch64__)
 // The host's audio thread did not load the library, so flush-to-zero is off
 // there unless run sets it: without it the decaying states of an impulse
 // turn subnormal (and some stay so for good).
@@ -188,10 +185,10 @@ TEST_F(SignalPath, RunFlushesSubnormalsOnTheCallersThreadAndRestoresItsMode) {
     std::vector<float> impulse(48000 * 4, 0.0f);
     impulse[0] = 1.0f;
     std::thread audio([&] {
-        _mm_setcsr(_mm_getcsr() & ~0x8040u);
-        const unsigned int before = _mm_getcsr();
+        setFloatMode(floatMode() & ~flushToZeroBits);
+        const auto before = floatMode();
         host.process(impulse, 256);
-        EXPECT_EQ(_mm_getcsr(), before);
+        EXPECT_EQ(floatMode(), before);
     });
     audio.join();
     const DistortionPedal& pedal = *static_cast<const PedalInstance*>(host.handle())->processor;
