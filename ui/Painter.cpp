@@ -58,6 +58,14 @@ void fillPanel(cairo_t* cr, const Rect& r, float scale) {
     cairo_stroke(cr);
 }
 
+// A plot's panel, then drawing clipped to it until the caller's cairo_restore.
+void beginView(cairo_t* cr, const Rect& view, float scale) {
+    fillPanel(cr, view, scale);
+    cairo_save(cr);
+    roundedRectangle(cr, view, 6 * scale);
+    cairo_clip(cr);
+}
+
 enum class Align { left, centre, right };
 
 void drawText(cairo_t* cr, const std::string& s, double x, double y, double size, Align align, bool bold = false) {
@@ -81,10 +89,7 @@ void paintCurveView(cairo_t* cr, const Editor& editor, CurvePlot& curves, float 
     const Layout& l = editor.layout();
     const float s = l.scale;
     const Rect& view = l.curveView;
-    fillPanel(cr, view, s);
-    cairo_save(cr);
-    roundedRectangle(cr, view, 6 * s);
-    cairo_clip(cr);
+    beginView(cr, view, s);
 
     // The span of the shaper's input a full-scale input reaches.
     const DriveSpan span =
@@ -148,10 +153,7 @@ void paintEqView(cairo_t* cr, const Editor& editor, float sampleRate) {
     const Layout& l = editor.layout();
     const float s = l.scale;
     const Rect& view = l.eqView;
-    fillPanel(cr, view, s);
-    cairo_save(cr);
-    roundedRectangle(cr, view, 6 * s);
-    cairo_clip(cr);
+    beginView(cr, view, s);
 
     cairo_set_line_width(cr, 1 * s);
     setColour(cr, grid);

@@ -42,7 +42,10 @@ if ! ardour ardour7-new_session -m 1 -s 48000 "$SESSION_DIR" "$SESSION_NAME" >/d
     fail "ardour7-new_session could not make a session"
     exit 1
 fi
-ardour ardour7-lua "$here/ardour/record.lua" >"$work/record.out"
+# Each script runs with the shared helpers in front of it.
+cat "$here/ardour/controls.lua" "$here/ardour/record.lua" >"$work/record.lua"
+cat "$here/ardour/controls.lua" "$here/ardour/reopen.lua" >"$work/reopen.lua"
+ardour ardour7-lua "$work/record.lua" >"$work/record.out"
 if ! grep -q '^recorded: 1 region' "$work/record.out"; then
     cat "$work/record.out" "$work/ardour.err"
     fail "setting up the session"
@@ -79,7 +82,7 @@ else
     fail "its export differs from the project's render of the take"
 fi
 
-ardour ardour7-lua "$here/ardour/reopen.lua" >"$work/reopen.out"
+ardour ardour7-lua "$work/reopen.lua" >"$work/reopen.out"
 grep -E '^(loaded|control)' "$work/record.out" >"$work/saved.txt"
 grep -E '^(loaded|control)' "$work/reopen.out" >"$work/reopened.txt"
 if [ -s "$work/saved.txt" ] && cmp -s "$work/saved.txt" "$work/reopened.txt"; then

@@ -47,15 +47,7 @@ end
 local preset = plugin:preset_by_label(presetLabel)
 assert(preset and preset.valid, "no preset " .. presetLabel)
 assert(plugin:load_preset(preset), "cannot load " .. presetLabel)
-print("loaded: " .. plugin:last_preset().label)
--- Ports by index; get_processor_param counts the control inputs only.
-local control = 0
-for port = 0, plugin:parameter_count() - 1 do
-    if plugin:parameter_is_control(port) and plugin:parameter_is_input(port) then
-        print(string.format("control %s: %.9g", plugin:parameter_label(port), ARDOUR.LuaAPI.get_processor_param(proc, control)))
-        control = control + 1
-    end
-end
+print_plugin_state(proc, plugin)
 
 -- A take, recorded for real: the input is whatever the generator gave.
 track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
