@@ -7,7 +7,10 @@
 set -eu
 status=1
 for object in "$@"; do
-    globals=$(nm -C --defined-only "$object" | awk '$2 ~ /^[A-Z]$/ { $1 = ""; $2 = ""; print }' | sed 's/^ *//')
+    # DW.ref.__gxx_personality_v0, where the compiler emits one, is the same
+    # pointer to the C++ runtime's unwinder in every object.
+    globals=$(nm -C --defined-only "$object" | awk '$2 ~ /^[A-Z]$/ && $3 !~ /^DW\.ref\./ { $1 = ""; $2 = ""; print }' |
+        sed 's/^ *//')
     case "$globals" in
         *processSpan*) ;;
         *) continue ;;
