@@ -26,7 +26,11 @@ cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 [ "${MIRVANE_QUICK:-0}" = 1 ] && exit 0
 
-echo "== the scalar chain (no SIMD) against the stage-by-stage reference"
+echo "== every build of the chain this CPU runs against the stage-by-stage reference, then the scalar one"
+# Run again here for the log: ctest shows no output of a test that passes.
+"$build/tests/unit_tests" --gtest_filter='ChainReference.*' >"$build/chain-paths.log" 2>&1 ||
+    { cat "$build/chain-paths.log"; exit 1; }
+grep -E '^chain paths|PASSED' "$build/chain-paths.log"
 cmake -S . -B build-scalar -DCMAKE_BUILD_TYPE=Release -DMIRVANE_SCALAR=ON -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-scalar -j "$jobs" --target mirvane-skelt unit_tests boundary_tests
 ctest --test-dir build-scalar --output-on-failure -j "$jobs" -R '^(ChainReference|Chain|SignalPath|Lifecycle)\.'
