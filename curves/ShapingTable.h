@@ -38,7 +38,6 @@ struct ShapingTable {
     // samples at a time the same way (dsp/ChainSpan.inc).
     struct Lookup {
         const float* values;
-        const float* edgePadded;
         float min;
         float max;
         float scale;
@@ -46,7 +45,7 @@ struct ShapingTable {
 
         float operator()(float x) const;
     };
-    Lookup lookupParameters() const { return Lookup{values, edgePadded, min, max, scale, tapOffset}; }
+    Lookup lookupParameters() const { return Lookup{values, min, max, scale, tapOffset}; }
 };
 
 template <class Curve>
