@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 mirvane_install_missing mda-lv2 swh-lv2 invada-studio-plugins-lv2 guitarix-lv2 calf-plugins
 
-build=${1:-build}
+build=$(mirvane_build_dir "${1:-build}")
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target chain_bench host_bench mirvane-skelt
 
@@ -18,7 +18,7 @@ echo "== the processor"
 tests/private_tmp.sh "$build/bench/chain_bench"
 
 echo "== as a host runs it, next to its peers"
-LV2_PATH="$PWD/$build/lv2:/usr/lib/lv2" tests/private_tmp.sh "$build/bench/host_bench" --blocks 32,64,256,1024 --rounds 9 \
+LV2_PATH="$build/lv2:/usr/lib/lv2" tests/private_tmp.sh "$build/bench/host_bench" --blocks 32,64,256,1024 --rounds 9 \
     "$mirvane_uri" \
     http://drobilla.net/plugins/mda/Overdrive \
     http://plugin.org.uk/swh-plugins/valve \

@@ -2,6 +2,12 @@
 # Debian packages the project needs.
 mirvane_uri="https://mirvane.org/plugins/mirvane-skelt"
 
+# The build folder given (relative to the checkout, or absolute), made when
+# missing, as an absolute path.
+mirvane_build_dir() {
+    mkdir -p "$1" && (cd "$1" && pwd)
+}
+
 # Installs the packages the build and the tests need, and any passed, when
 # one of them is missing.
 mirvane_install_missing() {

@@ -6,12 +6,12 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 mirvane_install_missing
 
-build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PWD/$build/install"
+build=$(mirvane_build_dir "${BUILD_DIR:-build}")
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$build/install"
 cmake --build "$build" -j "$(nproc)"
 cmake --install "$build"
 
-lv2_path="$PWD/$build/install/lib/lv2"
+lv2_path="$build/install/lib/lv2"
 uri=$mirvane_uri
 echo
 echo "Installed bundle: $lv2_path/mirvane-skelt.lv2"

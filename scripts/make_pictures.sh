@@ -11,12 +11,12 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 mirvane_install_missing gnuplot-nox jalv jackd2 xvfb xdotool libxtst-dev
 
-build=${1:-build}
+build=$(mirvane_build_dir "${1:-build}")
 [ -x "$build/tools/render" ] || { cmake -S . -B "$build" && cmake --build "$build" -j "$(nproc)"; }
-export LV2_PATH="$PWD/$build/lv2"
+export LV2_PATH="$build/lv2"
 uri=$mirvane_uri
 # Not in /tmp: the renders below run with a /tmp of their own.
-work=$(mktemp -d "$PWD/$build/pictures.XXXXXX")
+work=$(mktemp -d "$build/pictures.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 presets="clean-boost:Clean-boost warm-overdrive:Warm-overdrive hard-fuzz:Hard-fuzz octave-fuzz:Octave-fuzz asymmetric-tube:Asymmetric-tube rectifier:Rectifier"

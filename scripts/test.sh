@@ -6,7 +6,9 @@
 # ThreadSanitizer; the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; the arm64 cross build under qemu-user, with its
 # renders compared against this build's. Every test runs with a /tmp of its own and
-# leaves the machine's log file as it is.
+# leaves the machine's log file as it is. Warnings are errors here.
+# The extra builds go inside the build folder (BUILD_DIR, build by default):
+# scalar/, fuzz/, tsan/, asan/, arm64/. Nothing is written beside the sources.
 # MIRVANE_QUICK=1 stops after the optimised build's tests;
 # MIRVANE_FUZZ_SECONDS sets the fuzz run's length (60 by default).
 set -eu
@@ -20,10 +22,17 @@ echo "== format and layers"
 tests/check_format.sh
 tests/check_layers.sh
 
-build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
+build=$(mirvane_build_dir "${BUILD_DIR:-build}")
+configure() {
+    cmake -S . -DMIRVANE_WERROR=ON "$@"
+}
+# A suite that finds no test fails, so that it cannot pass having run nothing.
+run_tests() {
+    ctest --no-tests=error --output-on-failure "$@"
+}
+configure -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+run_tests --test-dir "$build" -j "$jobs"
 [ "${MIRVANE_QUICK:-0}" = 1 ] && exit 0
 
 echo "== every build of the chain this CPU runs against the stage-by-stage reference, then the scalar one"
@@ -31,32 +40,33 @@ echo "== every build of the chain this CPU runs against the stage-by-stage refer
 "$build/tests/unit_tests" --gtest_filter='ChainReference.*' >"$build/chain-paths.log" 2>&1 ||
     { cat "$build/chain-paths.log"; exit 1; }
 grep -E '^chain paths|PASSED' "$build/chain-paths.log"
-cmake -S . -B build-scalar -DCMAKE_BUILD_TYPE=Release -DMIRVANE_SCALAR=ON -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-scalar -j "$jobs" --target mirvane-skelt unit_tests boundary_tests
-ctest --test-dir build-scalar --output-on-failure -j "$jobs" -R '^(ChainReference|Chain|SignalPath|Lifecycle)\.'
+configure -B "$build/scalar" -DCMAKE_BUILD_TYPE=Release -DMIRVANE_SCALAR=ON -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build/scalar" -j "$jobs" --target mirvane-skelt unit_tests boundary_tests
+run_tests --test-dir "$build/scalar" -j "$jobs" -R '^(ChainReference|Chain|SignalPath|Lifecycle)\.'
 
 echo "== fuzzing the LV2 entry points for ${MIRVANE_FUZZ_SECONDS:-60} s"
 # Not through a pipe: a finding must fail the run.
-mkdir -p build-fuzz
-if ! scripts/fuzz.sh "${MIRVANE_FUZZ_SECONDS:-60}" >build-fuzz/minute.log 2>&1; then
-    tail -n 60 build-fuzz/minute.log
+mkdir -p "$build/fuzz"
+if ! BUILD_DIR="$build" scripts/fuzz.sh "${MIRVANE_FUZZ_SECONDS:-60}" >"$build/fuzz/minute.log" 2>&1; then
+    tail -n 60 "$build/fuzz/minute.log"
     exit 1
 fi
-tail -n 8 build-fuzz/minute.log
+tail -n 8 "$build/fuzz/minute.log"
 
 echo "== the fuzz corpus replayed under AddressSanitizer and UndefinedBehaviorSanitizer"
-scripts/fuzz.sh --replay
+BUILD_DIR="$build" scripts/fuzz.sh --replay
 
 echo "== many instances on many threads, under ThreadSanitizer"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_SANITIZE=thread -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target mirvane-skelt thread_tests
-ctest --test-dir build-tsan --output-on-failure -R '^Threads\.'
+configure -B "$build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_SANITIZE=thread \
+    -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build/tsan" -j "$jobs" --target mirvane-skelt thread_tests
+run_tests --test-dir "$build/tsan" -R '^Threads\.'
 
 echo "== the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_SANITIZE=address,undefined \
+configure -B "$build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_SANITIZE=address,undefined \
     -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+cmake --build "$build/asan" -j "$jobs"
+run_tests --test-dir "$build/asan" -j "$jobs"
 
 echo "== the arm64 build: its tests under qemu-user, its renders against this build's, its package"
 # Without the tools (no arm64 packages to be had, say) the check says what is

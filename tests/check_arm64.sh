@@ -4,12 +4,13 @@
 # the default settings and every preset bit for bit as the x86-64 build
 # renders it, and the arm64 Debian package installed into a scratch root.
 # A machine without the cross tools says what is missing and skips.
-# Usage: check_arm64.sh X86_64_BUILD_DIR [ARM64_BUILD_DIR]
+# Usage: check_arm64.sh X86_64_BUILD_DIR [ARM64_BUILD_DIR], the latter arm64/
+# inside the former by default.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/.." && pwd)
 native=$(cd "$1" && pwd)
-cross=${2:-$source_dir/build-arm64}
+cross=${2:-$native/arm64}
 . "$source_dir/scripts/common.sh"
 
 triplet=aarch64-linux-gnu
@@ -27,7 +28,7 @@ if [ -n "$missing" ]; then
     exit 0
 fi
 
-cmake -S "$source_dir" -B "$cross" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/$triplet.cmake" \
+cmake -S "$source_dir" -B "$cross" -DMIRVANE_WERROR=ON -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/$triplet.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$cross" -j "$(nproc)"
 # The ELF header's machine field: 0xb7 is AArch64.
@@ -35,7 +36,7 @@ machine=$(od -An -tx1 -j18 -N2 "$cross/lv2/mirvane-skelt.lv2/libmirvane-skelt.so
 [ "$machine" = b700 ] || { echo "FAIL: the cross build's library is for machine 0x$machine, not AArch64"; exit 1; }
 
 echo "-- the tests, under qemu-aarch64"
-ctest --test-dir "$cross" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$cross" --no-tests=error --output-on-failure -j "$(nproc)"
 
 echo "-- renders, arm64 against x86-64"
 work=$(mktemp -d "$cross/renders.XXXXXX")

@@ -4,7 +4,8 @@
 set -eu
 cd "${1:-$(dirname "$0")/..}"
 format=$(command -v clang-format-14 || command -v clang-format || true)
-[ -n "$format" ] || { echo "clang-format is not installed (package clang-format)"; exit 1; }
+# 77: ctest's skip; scripts/test.sh installs clang-format first.
+[ -n "$format" ] || { echo "SKIP: clang-format is not installed (package clang-format)"; exit 77; }
 # Tracked and new files, less those deleted but not yet committed; outside
 # git, everything but the build trees.
 files=$( (git ls-files --cached --others --exclude-standard '*.h' '*.cpp' '*.inc' 2>/dev/null ||

@@ -13,8 +13,6 @@ build=$(cd "$1" && pwd)
 if [ "${2:-}" != --inside ]; then
     exec "$here/private_tmp.sh" "$here/check_log_untouched.sh" "$build" --inside
 fi
-# What runs below must make its own private /tmp, as it does on a machine.
-unset MIRVANE_PRIVATE_TMP
 
 log=/tmp/mirvane.log
 printf '7\nsomebody else'"'"'s log\n' >"$log"

@@ -6,7 +6,10 @@
 # removes the plug-in's log file.
 # Usage: host_matrix.sh BUILD_DIR
 set -u
-[ "${MIRVANE_PRIVATE_TMP:-}" = 1 ] || exec "$(dirname "$0")/../private_tmp.sh" "$0" "$@"
+if [ "${1:-}" != --in-private-tmp ]; then
+    exec "$(dirname "$0")/../private_tmp.sh" "$(cd "$(dirname "$0")" && pwd)/host_matrix.sh" --in-private-tmp "$@"
+fi
+shift
 build=$(cd "$1" && pwd)
 export LV2_PATH="$build/lv2"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -147,6 +150,19 @@ gui_check() {
     wait "$gui_pid" 2>/dev/null
     [ "$shown" -eq 1 ]
 }
+# Whether suil's module that embeds an X11 UI in the toolkit can load: for Qt 5
+# it needs libqt5x11extras5, which jalv does not depend on.
+suil_embeds_x11_in() {
+    module=$(ls /usr/lib/*/suil-0/libsuil_x11_in_"$1".so 2>/dev/null | head -n 1)
+    if [ -z "$module" ]; then
+        suil_missing="no suil-0/libsuil_x11_in_$1.so (package libsuil-0-0)"
+        return 1
+    fi
+    unresolved=$(ldd "$module" 2>/dev/null | sed -n 's/^[[:space:]]*\([^ ]*\) => not found.*/\1/p' | tr '\n' ' ')
+    [ "$1" = qt5 ] && [ -n "$unresolved" ] && unresolved="$unresolved(package libqt5x11extras5)"
+    suil_missing="its module lacks $unresolved"
+    [ -z "$unresolved" ]
+}
 if [ -z "$jackd_pid" ]; then
     :
 elif ! command -v Xvfb >/dev/null; then
@@ -172,6 +188,8 @@ else
     for front in gtk3 qt5; do
         if ! command -v "jalv.$front" >/dev/null; then
             skip "jalv.$front is not installed (package jalv)"
+        elif ! suil_embeds_x11_in "$front"; then
+            skip "jalv.$front with the plug-in's UI: suil cannot embed an X11 UI in $front here ($suil_missing)"
         elif window_name="mirvane-skelt UI" gui_check "$front" && grep -q "^UI: *$uri#ui" "$work/jalv-$front.out" &&
             grep -q '^ .*"mirvane-skelt UI": ()' "$work/jalv-$front.tree" &&
             grep -q "control points: " "$log" 2>/dev/null; then

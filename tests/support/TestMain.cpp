@@ -11,7 +11,9 @@ constexpr int skipped = 77;
 
 int main(int argc, char** argv) {
     std::string why;
-    if (!enterPrivateTmp(why)) {
+    // The program itself, the bundle it loads, the sources it reads and the X
+    // server's sockets (for the UI's tests) stay visible.
+    if (!enterPrivateTmp({"/proc/self/exe", MIRVANE_TEST_LV2_PATH, MIRVANE_SOURCE_DIR, "/tmp/.X11-unix"}, why)) {
         std::fprintf(stderr, "SKIP: no private /tmp for the log file (%s); the tests would write the shared one\n",
                      why.c_str());
         return skipped;

@@ -5,7 +5,6 @@
 # both). Usage: check_ui_leaks.sh UI_TESTS
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-[ "${MIRVANE_PRIVATE_TMP:-}" = 1 ] || exec "$here/../private_tmp.sh" "$0" "$@"
 command -v valgrind >/dev/null || { echo "SKIP: valgrind is not installed (package valgrind)"; exit 77; }
 tests=$1
 lost_after() {

@@ -5,7 +5,8 @@
 # Usage: run_under_xvfb.sh COMMAND [ARGUMENT...]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-[ "${MIRVANE_PRIVATE_TMP:-}" = 1 ] || exec "$here/../private_tmp.sh" "$0" "$@"
+if [ "${1:-}" != --in-private-tmp ]; then exec "$here/../private_tmp.sh" "$here/run_under_xvfb.sh" --in-private-tmp "$@"; fi
+shift
 if ! command -v Xvfb >/dev/null; then
     echo "SKIP: Xvfb is not installed (package xvfb)"
     exit 77
