@@ -96,7 +96,7 @@ void CurveChange(benchmark::State& state) {
     for (auto _ : state) {
         pedal.processor->curveIndex = curve;
         pedal.processor->reset();
-        curve = (curve + 1) % 26;
+        curve = (curve + 1) % curvePresetCount;
     }
 }
 
@@ -114,7 +114,7 @@ void FilterRedesign(benchmark::State& state) {
 BENCHMARK(Music)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
 BENCHMARK(ImpulseThenSilence)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
 BENCHMARK(Loud)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
-BENCHMARK(EveryCurve)->ArgsProduct({{256}, benchmark::CreateDenseRange(0, 25, 1)});
+BENCHMARK(EveryCurve)->ArgsProduct({{256}, benchmark::CreateDenseRange(0, static_cast<int>(curvePresetCount) - 1, 1)});
 BENCHMARK(EverySmoothedControlMoving);
 BENCHMARK(CurveChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FilterRedesign);

@@ -17,6 +17,7 @@ void processImpulseThenSilence(benchmark::State& state, bool guarded) {
     auto pedal = std::make_unique<DistortionPedal>();
     pedal->sampleRate = 48000.0f;
     pedal->reset();
+    pedal->tickSmoothers();  // all at rest from here: the gains set below hold
     for (int k = 1; k <= 4; ++k) pedal->setFilterGain(k, 6.0f);
     std::vector<float> block(256, 0.0f), out(256), driven(256);
     constexpr std::size_t silentBlocks = 48000 * 4 / 256;  // four seconds

@@ -1,7 +1,5 @@
 #include "curves/CurveBank.h"
 
-#include "curves/Segments.h"
-
 CurveTable& CurveBank::tableFor(InterpolationKind kind) {
     switch (kind) {
         case InterpolationKind::linear: return linearTable;
@@ -26,8 +24,6 @@ void CurveBank::load(std::size_t index) {
 }
 
 void CurveBank::render(std::size_t index) {
-    shaping.tapOffset = -1;
-    shaping.segment = bsplineSegment;
     shaping.min = -4.0f;
     shaping.max = 4.0f;
     shaping.scale = 125.0f;

@@ -25,7 +25,6 @@ struct CurveBank {
     // Loads curve `index` into the table of its kind; the other two keep theirs.
     void load(std::size_t index);
 
-    // Renders the shaping table from curve `index`, which must be loaded, and
-    // installs the B-spline segment that shapes each sample.
+    // Renders the shaping table from curve `index`, which must be loaded.
     void render(std::size_t index);
 };

@@ -6,11 +6,9 @@
 
 #include "curves/Segments.h"
 
-// Shapes four consecutive table values at a fraction t between the middle two.
-using SegmentEvaluator = float (*)(const float* taps, float t);
-
-// The selected curve rendered over [min, max), shaped per sample by a cubic
-// segment over four neighbouring values.
+// The selected curve rendered over [min, max), shaped per sample by the
+// B-spline segment (bsplineSegment) over four neighbouring values, the first
+// one entry before the sample's position.
 struct ShapingTable {
     static constexpr std::size_t size = 1000;
 
@@ -18,8 +16,6 @@ struct ShapingTable {
     float min = -1.0f;
     float max = 1.0f;
     float scale = 0.1f;  // entries per unit of input
-    SegmentEvaluator segment = nullptr;
-    std::int32_t tapOffset = 0;
 
     // `values` again with its end values repeated, one before and three after:
     // the four taps of any clamped input are then one unaligned load, for the
@@ -33,19 +29,17 @@ struct ShapingTable {
     float lookup(float x) const { return lookupParameters()(x); }
 
     // The lookup with the table's parameters taken once, for a loop over many
-    // samples. It shapes with bsplineSegment directly, the one segment that
-    // reset ever installs, so the call can be inlined. The chain shapes four
-    // samples at a time the same way (dsp/ChainSpan.inc).
+    // samples. The chain shapes four samples at a time the same way
+    // (dsp/ChainSpan.inc).
     struct Lookup {
         const float* values;
         float min;
         float max;
         float scale;
-        std::int32_t tapOffset;
 
         float operator()(float x) const;
     };
-    Lookup lookupParameters() const { return Lookup{values, min, max, scale, tapOffset}; }
+    Lookup lookupParameters() const { return Lookup{values, min, max, scale}; }
 };
 
 template <class Curve>
@@ -69,7 +63,7 @@ inline float ShapingTable::Lookup::operator()(float x) const {
     const auto whole = static_cast<std::int32_t>(position);  // truncation is floor here
     const float t = position - static_cast<float>(whole);
     // Taps past either end read the end value, which every curve holds there.
-    const std::int32_t first = whole + tapOffset;
+    const std::int32_t first = whole - 1;
     auto inside = [](std::int32_t index) {
         return index < 0 ? 0 : (index > std::int32_t{size - 1} ? std::int32_t{size - 1} : index);
     };

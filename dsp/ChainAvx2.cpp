@@ -13,6 +13,6 @@ namespace chainAvx2 {
 }  // namespace chainAvx2
 
 void processSpanAvx2(DistortionPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
-                     DistortionPedal::ChunkStart chunkStart, void* context) {
-    chainAvx2::processSpan(pedal, input, output, driven, frames, chunkStart, context);
+                     bool ticking) {
+    chainAvx2::processSpan(pedal, input, output, driven, frames, ticking);
 }

@@ -15,6 +15,6 @@ namespace chainBaseline {
 }  // namespace chainBaseline
 
 void processSpanBaseline(DistortionPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
-                         DistortionPedal::ChunkStart chunkStart, void* context) {
-    chainBaseline::processSpan(pedal, input, output, driven, frames, chunkStart, context);
+                         bool ticking) {
+    chainBaseline::processSpan(pedal, input, output, driven, frames, ticking);
 }

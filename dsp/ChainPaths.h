@@ -10,9 +10,10 @@
 #include "dsp/DistortionPedal.h"
 
 // One span of up to 256 frames through the whole chain, as
-// DistortionPedal::process hands it over.
+// DistortionPedal::process hands it over; with `ticking`, the smoothers tick
+// before every chunk.
 using SpanKernel = void (*)(DistortionPedal& pedal, const float* input, float* output, float* driven,
-                            std::uint32_t frames, DistortionPedal::ChunkStart chunkStart, void* context);
+                            std::uint32_t frames, bool ticking);
 
 struct ChainPath {
     const char* name;
@@ -33,8 +34,8 @@ const ChainPath& chosenChainPath();
 
 // The kernels themselves; the AVX2 one is not available on other CPUs.
 void processSpanBaseline(DistortionPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
-                         DistortionPedal::ChunkStart chunkStart, void* context);
+                         bool ticking);
 #if defined(MIRVANE_AVX2_PATH)
 void processSpanAvx2(DistortionPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
-                     DistortionPedal::ChunkStart chunkStart, void* context);
+                     bool ticking);
 #endif

@@ -5,16 +5,28 @@
 
 #include "curves/CurveBank.h"
 #include "dsp/PeakFilter.h"
+#include "dsp/Smoothing.h"
+#include "ports/Ports.h"
 
 // The processor of one instance. Every table is a fixed array inside the
 // object, so after construction neither a curve change nor audio allocates.
+//
+// Its names are its own and fixed; the ports (ports/Ports.h) name the same
+// things as a person sees them:
+//   port drive          gain, the linear drive gain
+//   port pre_*          filter 1 (filter1Params, filter1), before the drive
+//   ports post1_* to post3_*   filters 2 to 4, after the shaper
+//   port level          level, the linear output level (port value - 36, in dB)
+//   port mix            dry and wet, the equal-power weights
+//   port band           amount, the band term's weight (port value x 0.02)
+//   port curve          curveIndex; reset() loads that curve and renders the
+//                       shaping table from it: it resets no other state
 class DistortionPedal {
 public:
     static constexpr std::uint32_t chunkFrames = 16;
 
     float gain = 1.0f;    // linear drive gain
     float level = 1.0f;   // linear output level
-    float mix = 1.0f;     // the mix last applied; only kept
     float dry = 0.0f;     // weight of the input in the output sum
     float wet = 1.0f;     // weight of the processed signal
     float amount = 1.0f;  // scale of the band term
@@ -44,6 +56,29 @@ public:
     // The shaping table, then the linear, B-spline and Hermite curve tables.
     CurveBank curves;
 
+    // One per smoothed control port, in port order (smootherOf gives a row's).
+    Smoothers smoothers = startingSmoothers();
+
+    // A control port's new value, by its row of the port table: an immediate
+    // control takes effect at once, a smoothed one becomes its smoother's
+    // target (after the port's transform), approached one step per chunk.
+    template <std::size_t Row>
+    void setControl(float value) {
+        constexpr const ControlPort& control = controlPorts[Row];
+        if constexpr (control.smoothed()) {
+            constexpr std::size_t smoother = smootherOf(Row);
+            smoothers[smoother].retarget(portToProcessor(control.role, value));
+        } else {
+            applyNow(control, value);
+        }
+    }
+
+    // Moves each smoother one step and applies the values that moved. The
+    // chain calls it before every chunk, unless all were at rest when the
+    // block began (a tick then moves nothing).
+    void tickSmoothers();
+    bool smoothersAtRest() const;
+
     // Filter k is 1 to 4. Each call stores one parameter and redesigns filter k.
     void setFilterFrequency(int k, float frequency);
     void setFilterQ(int k, float q);
@@ -55,18 +90,14 @@ public:
     // The selected curve at input x, by its own interpolation.
     float evaluateCurve(float x) const;
 
-    // Called at the start of every chunk, before its first frame is read.
-    using ChunkStart = void (*)(void* context);
-
-    // Runs a block through the whole chain in chunks of chunkFrames, calling
-    // chunkStart (when given) before each. Any of the three buffers may be one
-    // and the same; nothing past frame `frames - 1` is touched. The chain's
-    // code is the fastest this CPU runs (dsp/ChainPaths.h); processWith takes
-    // the one given.
-    void process(const float* input, float* output, float* driven, std::uint32_t frames,
-                 ChunkStart chunkStart = nullptr, void* context = nullptr);
+    // Runs a block through the whole chain in chunks of chunkFrames, the
+    // smoothers ticking before each. Any of the three buffers may be one and
+    // the same; nothing past frame `frames - 1` is touched. The chain's code
+    // is the fastest this CPU runs (dsp/ChainPaths.h); processWith takes the
+    // one given.
+    void process(const float* input, float* output, float* driven, std::uint32_t frames);
     void processWith(const struct ChainPath& path, const float* input, float* output, float* driven,
-                     std::uint32_t frames, ChunkStart chunkStart = nullptr, void* context = nullptr);
+                     std::uint32_t frames);
 
     // The output-sum weights of one chunk, as the smoothers left them.
     struct ChunkWeights {
@@ -76,6 +107,10 @@ public:
     };
 
 private:
+    // An immediate control's value, and a smoothed control's moved one.
+    void applyNow(const ControlPort& control, float value);
+    void applyStep(const ControlPort& control, float value);
+
     PeakParams& filterParams(int k);
     PeakFilter& filter(int k);
     void redesign(int k);

@@ -49,11 +49,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, co
         std::free(instance);
         return nullptr;
     }
-    instance->audioIn = nullptr;
-    instance->audioOut = nullptr;
-    instance->drivenOut = nullptr;
-    instance->initControls();
-    instance->sampleRate = sampleRate;
+    instance->initPorts();
     instance->processor->sampleRate = static_cast<float>(sampleRate);
     return instance;
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "curves/CurvePresets.h"
+
 // Port indices; the names are the port symbols of the plug-in description.
 enum class Port : std::uint32_t {
     in,
@@ -71,7 +73,8 @@ constexpr const PortGroupName& portGroupName(PortGroup group) {
     return portGroupNames[static_cast<std::size_t>(group)];
 }
 
-// How a knob spreads the range: frequencies and Qs logarithmically, the curve in whole steps.
+// How a knob spreads the range: frequencies and Qs logarithmically, the curve
+// in whole steps (read as stepIndex reads them).
 enum class Taper : std::uint8_t { linear, logarithmic, stepped };
 
 // How a smoothed port moves: its processor value changes by at most `step`
@@ -89,7 +92,7 @@ struct ControlPort {
     const char* symbol;
     const char* name;
     ControlRole role;
-    int filter;  // 1 to 4 for the filter roles, else 0
+    int filter;  // the processor's filter for the filter roles: 1 for pre, N + 1 for postN; else 0
     PortGroup group;
     Taper taper;
     float minimum;
@@ -103,12 +106,15 @@ struct ControlPort {
 // In port order. Filters 2 to 4 are the three bands after the shaper, named
 // post1 to post3 on the ports. The smoothers of the pre-EQ gain and the mix
 // start just below their targets, so their first tick always applies a value.
+// A new control is a row here, its use in dsp/ (DistortionPedal::applyNow or
+// applyStep), and its port in bundle/mirvane-skelt.ttl and bundle/presets.ttl.
 namespace portRows {
 using P = Port;
 using R = ControlRole;
 using G = PortGroup;
 using T = Taper;
 constexpr Smoothing immediate{0.0f, 0.0f, 0.0f};
+constexpr auto lastCurve = static_cast<float>(curvePresetCount - 1);
 // clang-format off
 inline constexpr std::array<ControlPort, controlPortCount> rows = {{
 //   port           symbol        name                   role                filter group               taper           min      max     default smoothing: step, target, current
@@ -120,7 +126,7 @@ inline constexpr std::array<ControlPort, controlPortCount> rows = {{
     {P::bias,       "bias",       "Bias",                R::bias,            0, G::driveAndShape, T::linear,       -1.0f,   1.0f,    0.0f, immediate},
     {P::mix,        "mix",        "Mix",                 R::mix,             0, G::output,        T::linear,     -100.0f, 100.0f,  100.0f, {2.0f / 9.0f, 100.0f, 99.99f}},
     {P::band,       "band",       "Band",                R::bandAmount,      0, G::output,        T::linear,     -100.0f, 100.0f,    0.0f, {1.0f / 9.0f, 0.0f, 0.0f}},
-    {P::curve,      "curve",      "Curve",               R::curve,           0, G::driveAndShape, T::stepped,       0.0f,  25.0f,    0.0f, immediate},
+    {P::curve,      "curve",      "Curve",               R::curve,           0, G::driveAndShape, T::stepped,       0.0f, lastCurve, 0.0f, immediate},
     {P::post1_gain, "post1_gain", "Post-EQ 1 gain",      R::filterGain,      2, G::post1,         T::linear,      -24.0f,  24.0f,    0.0f, immediate},
     {P::post1_freq, "post1_freq", "Post-EQ 1 frequency", R::filterFrequency, 2, G::post1,         T::logarithmic,  20.0f,  20000.0f,  80.0f, immediate},
     {P::post1_q,    "post1_q",    "Post-EQ 1 Q",         R::filterQ,         2, G::post1,         T::logarithmic,   0.05f, 10.0f,    0.25f, immediate},
@@ -160,9 +166,10 @@ constexpr bool groupNamesInOrder() {
 }
 static_assert(groupNamesInOrder(), "one name per group, in the order of PortGroup");
 
-constexpr const ControlPort& controlPort(Port port) {
-    return controlPorts[static_cast<std::size_t>(port) - firstControlPort];
-}
+// A control port's row of the table.
+constexpr std::size_t controlRow(Port port) { return static_cast<std::size_t>(port) - firstControlPort; }
+
+constexpr const ControlPort& controlPort(Port port) { return controlPorts[controlRow(port)]; }
 
 // A port value as the processor takes it: the level loses its offset of 36,
 // the band weight is scaled so that 50 is unity. Single precision, as the
@@ -174,6 +181,35 @@ constexpr float portToProcessor(ControlRole role, float value) {
         default: return value;
     }
 }
+
+// A stepped control's value as the whole step it selects: truncated toward
+// zero and held within the range. A NaN and anything below the range select
+// the first step, anything past it (infinity too) the last; the conversion
+// only ever sees a value within the range. The plug-in plays, and the UI
+// shows, the step this gives.
+constexpr std::uint64_t stepIndex(const ControlPort& control, float value) {
+    if (!(value >= control.minimum)) return static_cast<std::uint64_t>(control.minimum);
+    if (value >= control.maximum) return static_cast<std::uint64_t>(control.maximum);
+    return static_cast<std::uint64_t>(value);
+}
+
+constexpr bool stepsAreWholeAndNotNegative() {
+    for (const ControlPort& control : controlPorts) {
+        if (control.taper != Taper::stepped) continue;
+        if (!(control.minimum >= 0.0f) ||
+            static_cast<float>(static_cast<std::uint64_t>(control.minimum)) != control.minimum ||
+            static_cast<float>(static_cast<std::uint64_t>(control.maximum)) != control.maximum)
+            return false;
+    }
+    return true;
+}
+static_assert(stepsAreWholeAndNotNegative(), "a stepped control runs over whole steps from 0 up");
+static_assert(controlPort(Port::curve).taper == Taper::stepped &&
+                  controlPort(Port::curve).maximum == static_cast<float>(curvePresetCount - 1),
+              "the curve port steps through every built-in curve");
+
+// The built-in curve that a value of the curve port selects.
+constexpr std::uint64_t curveIndexFromPort(float value) { return stepIndex(controlPort(Port::curve), value); }
 
 // Every port's default, by port index; the audio ports hold 0.
 constexpr std::array<float, portCount> defaultPortValues() {

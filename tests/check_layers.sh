@@ -2,7 +2,7 @@
 # Holds the rooms to their layers: each may include only the rooms below it,
 # and only the two library boundaries see LV2 (the UI also X11 and cairo).
 #
-#   plugin, ui  ->  dsp, ports  ->  curves  ->  log
+#   plugin, ui  ->  dsp  ->  ports  ->  curves  ->  log
 #
 # Usage: check_layers.sh [SOURCE_DIR]. Prints every include that points the
 # wrong way and fails if there is one.
@@ -12,7 +12,8 @@ cd "${1:-$(dirname "$0")/..}"
 allowed_rooms() {
     case $1 in
         curves) echo "log" ;;
-        dsp) echo "curves log" ;;
+        ports) echo "curves log" ;;
+        dsp) echo "ports curves log" ;;
         plugin | ui) echo "dsp ports curves log" ;;
         *) echo "" ;;
     esac

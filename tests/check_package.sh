@@ -29,7 +29,9 @@ info=$(lv2info "$mirvane_uri")
 expected=$(grep -c 'a pset:Preset' "$bundle/manifest.ttl")
 found=$(echo "$info" | awk '/^\tPresets:/ { listing = 1; next } listing && /^$/ { exit } listing { n++ } END { print n + 0 }')
 [ "$found" -eq "$expected" ] || { echo "FAIL: lilv lists $found presets of $expected"; exit 1; }
-echo "$info" | grep -q "Binary: *file://$bundle/libmirvane-skelt.so" || { echo "FAIL: lilv loads another binary"; exit 1; }
+# lilv prints the binary as a file URI, with a space or a % escaped.
+binary=$(printf '%s' "$bundle/libmirvane-skelt.so" | sed 's/%/%25/g; s/ /%20/g')
+echo "$info" | grep -qF "file://$binary" || { echo "FAIL: lilv loads another binary"; exit 1; }
 $emulator "$build/tools/make_demo_signal" "$work/input.wav"
 "$here/private_tmp.sh" $emulator "$build/tools/render" "$mirvane_uri" "$work/input.wav" "$work/output.wav" \
     --preset "$mirvane_uri#preset-hard-fuzz"

@@ -28,8 +28,8 @@ float knobPosition(const ControlPort& control, float value) {
     const float v = withinRange(control, value);
     if (control.taper == Taper::logarithmic)
         return clampedPosition(std::log(v / control.minimum) / std::log(control.maximum / control.minimum));
-    const float whole = control.taper == Taper::stepped ? std::round(v) : v;
-    return clampedPosition((whole - control.minimum) / (control.maximum - control.minimum));
+    const float step = control.taper == Taper::stepped ? static_cast<float>(stepIndex(control, value)) : v;
+    return clampedPosition((step - control.minimum) / (control.maximum - control.minimum));
 }
 
 float valueAtPosition(const ControlPort& control, float position) {
@@ -44,7 +44,7 @@ float valueAtPosition(const ControlPort& control, float position) {
 
 float steppedValue(const ControlPort& control, float value, int notches, bool fine) {
     if (control.taper == Taper::stepped)
-        return std::clamp(std::round(withinRange(control, value)) + static_cast<float>(notches), control.minimum,
+        return std::clamp(static_cast<float>(stepIndex(control, value)) + static_cast<float>(notches), control.minimum,
                           control.maximum);
     const float step = fine ? 0.001f : 0.01f;
     return valueAtPosition(control, knobPosition(control, value) + step * static_cast<float>(notches));
@@ -69,11 +69,12 @@ std::string valueText(const ControlPort& control, float value) {
             return text;
         }
         case ControlRole::curve: {
-            const auto index = static_cast<std::size_t>(std::round(v));
-            return std::to_string(index) + " " + curvePresets[std::min(index, curvePresetCount - 1)].name;
+            const std::uint64_t index = curveIndexFromPort(value);
+            return std::to_string(index) + " " + curvePresets[index].name;
         }
+        // A control without a format of its own: its number.
+        default: return formatted("%.2f", static_cast<double>(v));
     }
-    return {};
 }
 
 std::string shortName(const ControlPort& control) {

@@ -125,7 +125,7 @@ void paintCurveView(cairo_t* cr, const Editor& editor, CurvePlot& curves, float 
     cairo_set_dash(cr, nullptr, 0, 0);
 
     // The transfer, as the shaper applies it.
-    const auto index = static_cast<std::size_t>(std::clamp(std::round(valueOf(editor, Port::curve)), 0.0f, 25.0f));
+    const std::uint64_t index = curveIndexFromPort(valueOf(editor, Port::curve));
     const std::vector<float> shaped = curves.transfer(index, transferPoints);
     for (std::size_t k = 0; k < shaped.size(); ++k) {
         const float input = -curveInputSpan + 2 * curveInputSpan * static_cast<float>(k) / (transferPoints - 1);
@@ -301,7 +301,7 @@ void paintPicker(cairo_t* cr, const Editor& editor, CurvePlot& curves) {
     drawText(cr, "wheel or arrow keys: the next curve; Esc or a click outside: close",
              l.picker.x + l.picker.width - 14 * s, l.picker.y + 26 * s, 11 * s, Align::right);
 
-    const auto selected = static_cast<std::size_t>(std::clamp(std::round(editor.value(Port::curve)), 0.0f, 25.0f));
+    const std::uint64_t selected = curveIndexFromPort(editor.value(Port::curve));
     const auto& transfers = curves.allTransfers(thumbnailPoints);
     for (std::size_t c = 0; c < curvePresetCount; ++c) {
         const Rect& cell = l.pickerCells[c];

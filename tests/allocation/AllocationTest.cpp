@@ -74,7 +74,7 @@ TEST_F(Allocation, RunAllocatesNothingEvenWhenTheControlsChange) {
 
     allocationProbe::resetCount();
     for (int block = 0; block < 200; ++block) {
-        host.control(Port::curve) = static_cast<float>(block % 26);
+        host.control(Port::curve) = static_cast<float>(block % curvePresetCount);
         host.control(Port::drive) = static_cast<float>(block % 13);
         host.control(Port::mix) = static_cast<float>(block % 200 - 100);
         host.control(Port::post2_freq) = 100.0f + 10.0f * static_cast<float>(block);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "plugin/PedalInstance.h"
+#include "support/InstanceAccess.h"
 #include "support/LogFile.h"
 #include "support/PedalHost.h"
 
@@ -23,7 +23,7 @@ bool allFinite(const std::vector<float>& samples) {
     return std::all_of(samples.begin(), samples.end(), [](float x) { return std::isfinite(x); });
 }
 
-const PedalInstance& record(const PedalHost& host) { return *static_cast<const PedalInstance*>(host.handle()); }
+const PedalInstance& record(const PedalHost& host) { return instanceBehind(host.handle()); }
 
 class BadInput : public ::testing::Test {
 protected:
@@ -40,7 +40,7 @@ TEST_F(BadInput, AControlThatIsNotFiniteLeavesNoTraceOnceItIsBack) {
             host.process(input, 256);
             host.controls[index] = bad;
             host.process(input, 256);
-            EXPECT_LT(record(host).processor->curveIndex, 26u);
+            EXPECT_LT(record(host).processor->curveIndex, curvePresetCount);
             host.controls[index] = good;
             host.process(input, 256);  // smoothers land back on the good value
             const std::vector<float> after = host.process(input, 256);
@@ -59,7 +59,7 @@ TEST_F(BadInput, CurveIndexStaysAmongTheBuiltInCurves) {
     for (const float value : {-1.0f, -1e30f, 26.0f, 1000.0f, 1e30f, infinity, -infinity, nan, 25.99f}) {
         host.control(Port::curve) = value;
         host.run(16);
-        EXPECT_LT(record(host).processor->curveIndex, 26u) << value;
+        EXPECT_LT(record(host).processor->curveIndex, curvePresetCount) << value;
     }
 }
 

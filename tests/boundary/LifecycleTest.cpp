@@ -5,15 +5,14 @@
 #include <cstring>
 #include <limits>
 
-#include "plugin/PedalInstance.h"
+#include "support/InstanceAccess.h"
 #include "support/LogFile.h"
 #include "support/PedalHost.h"
 #include "support/PluginLibrary.h"
 
 namespace {
 
-// The record behind the handle, read with the layout the library was built with.
-const PedalInstance& record(const PedalHost& host) { return *static_cast<const PedalInstance*>(host.handle()); }
+const PedalInstance& record(const PedalHost& host) { return instanceBehind(host.handle()); }
 
 class Lifecycle : public ::testing::Test {
     FreshLog log;
@@ -31,10 +30,9 @@ TEST_F(Lifecycle, DescriptorZeroIsTheSameRecordEveryTimeAndOtherIndicesAreNull) 
     EXPECT_EQ(first->extension_data(LV2_CORE__isLive), nullptr);
 }
 
-TEST_F(Lifecycle, KeepsTheHostRateInDoubleAndSinglePrecision) {
+TEST_F(Lifecycle, KeepsTheHostRateInSinglePrecision) {
     for (const double rate : {44100.0, 48000.0, 96000.0, 44100.3}) {
         PedalHost host(rate);
-        EXPECT_EQ(record(host).sampleRate, rate);
         EXPECT_EQ(record(host).processor->sampleRate, static_cast<float>(rate));
     }
 }
@@ -80,14 +78,6 @@ TEST_F(Lifecycle, InstantiateRefusesASampleRateItCannotProcessAt) {
         PedalHost host(rate);
         for (const float sample : host.process(input, 256)) ASSERT_TRUE(std::isfinite(sample)) << rate;
     }
-}
-
-TEST_F(Lifecycle, NewInstanceHasNoCurveLoadedUntilItsFirstRun) {
-    PedalHost host;
-    const DistortionPedal& pedal = *record(host).processor;
-    EXPECT_EQ(pedal.curves.shaping.segment, nullptr);
-    host.run(16);
-    EXPECT_NE(pedal.curves.shaping.segment, nullptr);
 }
 
 TEST_F(Lifecycle, PortIndexPastTheLastChangesNothing) {

@@ -144,7 +144,7 @@ TEST_F(LogFile, RecordsOfInstancesOnManyThreadsStayWhole) {
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([t, &host = *hosts[static_cast<std::size_t>(t)]] {
             for (int change = 0; change < changes; ++change) {
-                host.control(Port::curve) = static_cast<float>((change + t) % 26);
+                host.control(Port::curve) = static_cast<float>((change + t) % curvePresetCount);
                 host.run(16);
             }
         });

@@ -7,7 +7,7 @@
 
 #include "dsp/Numbers.h"
 #include "plugin/FloatMode.h"
-#include "plugin/PedalInstance.h"
+#include "support/InstanceAccess.h"
 #include "support/LogFile.h"
 #include "support/PedalHost.h"
 
@@ -191,7 +191,7 @@ TEST_F(SignalPath, RunFlushesSubnormalsOnTheCallersThreadAndRestoresItsMode) {
         EXPECT_EQ(floatMode(), before);
     });
     audio.join();
-    const DistortionPedal& pedal = *static_cast<const PedalInstance*>(host.handle())->processor;
+    const DistortionPedal& pedal = processorBehind(host.handle());
     const float states[] = {pedal.filter1.s1,   pedal.filter1.s2,     pedal.filter2.s1,     pedal.filter2.s2,
                             pedal.filter3.s1,   pedal.filter3.s2,     pedal.filter4.s1,     pedal.filter4.s2,
                             pedal.rolloffState, pedal.bandUpperState, pedal.bandLowerState, pedal.dcState};

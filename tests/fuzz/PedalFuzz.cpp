@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "plugin/FloatMode.h"
-#include "plugin/PedalInstance.h"
 #include "ports/Ports.h"
+#include "support/InstanceAccess.h"
 
 extern "C" const LV2_Descriptor* lv2_descriptor(std::uint32_t index);
 
@@ -49,9 +49,9 @@ constexpr float interesting[] = {
     0.5f,
     3.0f,
     3.5f,
-    25.0f,
-    25.999f,
-    26.0f,
+    static_cast<float>(curvePresetCount - 1),  // the last curve, just below the next, and past the list
+    static_cast<float>(curvePresetCount) - 0.001f,
+    static_cast<float>(curvePresetCount),
     -0.5f,
     36.0f,
     100.0f,
@@ -228,8 +228,8 @@ bool smoothedControlsClean(Slot& slot) {
 }
 
 void checkInvariants(LV2_Handle handle) {
-    const DistortionPedal& pedal = *static_cast<const PedalInstance*>(handle)->processor;
-    check(pedal.curveIndex < 26);
+    const DistortionPedal& pedal = processorBehind(handle);
+    check(pedal.curveIndex < curvePresetCount);
     check(pedal.dcState >= -1.0f && pedal.dcState <= 1.0f);
     for (const PeakFilter* f : {&pedal.filter1, &pedal.filter2, &pedal.filter3, &pedal.filter4}) {
         check(std::isfinite(f->b0) && std::isfinite(f->a1) && std::isfinite(f->b2) && std::isfinite(f->a2));

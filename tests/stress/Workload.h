@@ -28,7 +28,9 @@ inline std::vector<float> runWorkload(const LV2_Descriptor* descriptor, double s
         const auto frames = static_cast<std::uint32_t>(16 + (block * 37 + seed * 11) % 497);
         for (std::uint32_t n = 0; n < frames; ++n, ++phase)
             in[n] = 0.4f * std::sin(0.013f * static_cast<float>(phase) * static_cast<float>(1 + seed % 5));
-        if (block % 7 == 0) controls[static_cast<int>(Port::curve)] = static_cast<float>((block / 7 + seed) % 26);
+        if (block % 7 == 0)
+            controls[static_cast<int>(Port::curve)] =
+                static_cast<float>(static_cast<std::size_t>(block / 7 + seed) % curvePresetCount);
         if (block % 5 == 0) controls[static_cast<int>(Port::drive)] = static_cast<float>((block + seed) % 24);
         if (block % 3 == 0)
             controls[static_cast<int>(Port::post2_freq)] = 200.0f + 37.0f * static_cast<float>(block % 50);

@@ -11,11 +11,10 @@
 #include "ports/Ports.h"
 
 struct InstanceRecord {
-    explicit InstanceRecord(double sampleRate = 48000.0) {
+    explicit InstanceRecord(float sampleRate = 48000.0f) {
         instance.processor = processor.get();
-        instance.sampleRate = sampleRate;
-        processor->sampleRate = static_cast<float>(sampleRate);
-        instance.initControls();
+        processor->sampleRate = sampleRate;
+        instance.initPorts();
         for (std::uint32_t port = firstControlPort; port < portCount; ++port) instance.connect(port, &controls[port]);
     }
     InstanceRecord(const InstanceRecord&) = delete;
@@ -27,6 +26,8 @@ struct InstanceRecord {
         instance.connect(2, driven);
     }
     float& control(Port port) { return controls[static_cast<std::size_t>(port)]; }
+    // The processor's smoother of a smoothed port.
+    Smoother& smoother(Port port) { return processor->smoothers.at(smootherOf(controlRow(port))); }
 
     std::unique_ptr<DistortionPedal> processor = std::make_unique<DistortionPedal>();
     PedalInstance instance{};

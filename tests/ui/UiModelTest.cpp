@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dsp/DistortionPedal.h"
 #include "dsp/PeakFilter.h"
+#include "support/InstanceAccess.h"
 #include "support/LogFile.h"
+#include "support/PedalHost.h"
 #include "ui/Control.h"
 #include "ui/Editor.h"
 #include "ui/Layout.h"
@@ -232,6 +236,34 @@ TEST_F(UiPlots, TheCurveDrawnIsWhatTheShaperApplies) {
     removeLogFile();
     plot.allTransfers(41);
     EXPECT_EQ(readLogFile(), std::nullopt);
+}
+
+// Knob, label and curve view read the curve port by the plug-in's own rule,
+// so they show the curve it plays for any value a host may send.
+TEST_F(UiPlots, TheCurveShownIsTheCurveThePlugInPlays) {
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct CurveCase {
+        float port;
+        std::uint64_t curve;
+    };
+    const CurveCase cases[] = {{0.0f, 0},      {3.0f, 3},   {3.5f, 3},      {25.0f, 25}, {25.9f, 25},
+                               {26.0f, 25},    {1e20f, 25}, {infinity, 25}, {-0.5f, 0},  {-3.0f, 0},
+                               {-infinity, 0}, {nan, 0},    {-nan, 0}};
+    const ControlPort& curvePort = controlPort(Port::curve);
+    for (const CurveCase& c : cases) {
+        EXPECT_EQ(curveIndexFromPort(c.port), c.curve) << c.port;
+        PedalHost host;
+        host.control(Port::curve) = c.port;
+        host.run(16);
+        EXPECT_EQ(processorBehind(host.handle()).curveIndex, c.curve) << "played at " << c.port;
+        EXPECT_EQ(valueText(curvePort, c.port), std::to_string(c.curve) + " " + curvePresets[c.curve].name)
+            << "shown at " << c.port;
+        EXPECT_EQ(knobPosition(curvePort, c.port), static_cast<float>(c.curve) / curvePort.maximum) << c.port;
+        EXPECT_EQ(steppedValue(curvePort, c.port, 1, false),
+                  std::min(static_cast<float>(c.curve + 1), curvePort.maximum))
+            << c.port;
+    }
 }
 
 TEST_F(UiPlots, EachBandPeaksAtItsGainAtItsCentreAndTheSpanFollowsDriveAndBias) {

@@ -44,15 +44,15 @@ void referenceChunk(DistortionPedal& p, const float* input, float* output, float
     }
 }
 
-// What the smoothers might do at the start of a chunk: move every value.
-void moveParameters(void* pedal) {
-    auto& p = *static_cast<DistortionPedal*>(pedal);
-    p.gain *= 1.01f;
-    p.setFilterGain(1, p.filter1Params.gainDb - 0.16f);
-    p.level *= 0.995f;
-    p.dry += 0.01f;
-    p.wet -= 0.005f;
-    p.amount += 0.05f;
+// Every smoothed control set moving, each toward a target that it reaches
+// within a few thousand frames, so that a run has blocks with every smoother
+// moving (filter 1 redesigned at every chunk), with some, and with none.
+void setSmoothersMoving(DistortionPedal& p) {
+    p.setControl<controlRow(Port::drive)>(12.0f);
+    p.setControl<controlRow(Port::pre_gain)>(0.0f);
+    p.setControl<controlRow(Port::level)>(42.0f);
+    p.setControl<controlRow(Port::mix)>(50.0f);
+    p.setControl<controlRow(Port::band)>(100.0f);
 }
 
 std::unique_ptr<DistortionPedal> makePedal(std::uint64_t curve) {
@@ -66,9 +66,6 @@ std::unique_ptr<DistortionPedal> makePedal(std::uint64_t curve) {
     p->setFilterGain(3, -9.0f);
     p->setFilterFrequency(4, 5000.0f);
     p->bias = 0.05f;
-    p->gain = 2.0f;
-    p->dry = 0.3f;
-    p->wet = 0.9f;
     return p;
 }
 
@@ -88,17 +85,16 @@ class ChainReference : public ::testing::Test {
 };
 
 // Runs `input` through `fast` along `path` and through `reference` stage by
-// stage, in blocks, moving the parameters before every chunk with `move`.
+// stage, in blocks; the reference ticks its smoothers before every chunk.
 void expectTheSameChain(const ChainPath& path, DistortionPedal& fast, DistortionPedal& reference,
-                        const std::vector<float>& input, std::uint32_t block, DistortionPedal::ChunkStart move,
-                        const char* what) {
+                        const std::vector<float>& input, std::uint32_t block, const char* what) {
     std::vector<float> fastOut(input.size()), fastDriven(input.size());
     std::vector<float> referenceOut(input.size()), referenceDriven(input.size());
     for (std::size_t start = 0; start < input.size(); start += block) {
         const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(block, input.size() - start));
-        fast.processWith(path, &input[start], &fastOut[start], &fastDriven[start], frames, move, &fast);
+        fast.processWith(path, &input[start], &fastOut[start], &fastDriven[start], frames);
         for (std::uint32_t chunk = 0; chunk < frames; chunk += 16) {
-            move(&reference);
+            reference.tickSmoothers();
             referenceChunk(reference, &input[start + chunk], &referenceOut[start + chunk],
                            &referenceDriven[start + chunk], std::min(16u, frames - chunk));
         }
@@ -125,7 +121,10 @@ TEST_F(ChainReference, EveryPathMatchesTheStageByStageChainBitForBit) {
             for (const std::uint32_t block : {1u, 2u, 3u, 7u, 16u, 100u, 256u, 300u, 1024u}) {
                 auto fast = makePedal(curve);
                 auto reference = makePedal(curve);
-                expectTheSameChain(paths.paths[p], *fast, *reference, input, block, moveParameters, "a signal");
+                setSmoothersMoving(*fast);
+                setSmoothersMoving(*reference);
+                expectTheSameChain(paths.paths[p], *fast, *reference, input, block, "a signal");
+                EXPECT_TRUE(fast->smoothersAtRest()) << "the run ends with every smoother at rest";
             }
         }
     }
@@ -133,29 +132,30 @@ TEST_F(ChainReference, EveryPathMatchesTheStageByStageChainBitForBit) {
 
 // Values the shaper must take as the scalar lookup does: the table's ends
 // and just inside them, beyond them, infinities and NaN. With the drive gain
-// at 0 the shaper sees the bias alone, a new one every chunk.
+// at 0 the shaper sees the bias alone, a new one every block.
 constexpr float infinity = std::numeric_limits<float>::infinity();
 constexpr float shaperEdges[] = {-4.0f,         -3.999f, -3.992f, -3.98f, 3.98f, 3.984f,    3.99f,
                                  3.996f,        4.0f,    4.5f,    -4.5f,  1e30f, -infinity, infinity,
                                  std::nanf(""), 0.0f,    -0.0f,   1e-30f, 0.25f, -1.0f};
 
-void stepThroughTheEdges(void* pedal) {
-    auto& p = *static_cast<DistortionPedal*>(pedal);
-    static_assert(sizeof shaperEdges / sizeof shaperEdges[0] == 20);
-    p.gain = 0.0f;
-    p.bias = shaperEdges[static_cast<std::size_t>(p.amount) % 20];
-    p.amount += 1.0f;  // counts the chunks; the band term stays finite
-}
-
 TEST_F(ChainReference, EveryPathShapesTheTableEdgesAsTheLookupDoes) {
     const ChainPaths paths = availableChainPaths();
-    const std::vector<float> input = testSignal(16 * 60);
     for (std::size_t p = 0; p < paths.count; ++p) {
         for (const std::uint64_t curve : {0u, 11u}) {
-            auto fast = makePedal(curve);
-            auto reference = makePedal(curve);
-            fast->amount = reference->amount = 0.0f;
-            expectTheSameChain(paths.paths[p], *fast, *reference, input, 48, stepThroughTheEdges, "the table's edges");
+            for (const std::uint32_t block : {7u, 48u}) {
+                auto fast = makePedal(curve);
+                auto reference = makePedal(curve);
+                for (DistortionPedal* pedal : {fast.get(), reference.get()}) {
+                    pedal->tickSmoothers();  // now all at rest: the values set below hold
+                    pedal->gain = 0.0f;
+                    pedal->amount = 0.0f;
+                }
+                const std::vector<float> input = testSignal(block);
+                for (const float edge : shaperEdges) {
+                    fast->bias = reference->bias = edge;
+                    expectTheSameChain(paths.paths[p], *fast, *reference, input, block, "the table's edges");
+                }
+            }
         }
     }
 }

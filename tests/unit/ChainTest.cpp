@@ -20,6 +20,7 @@ protected:
         made->sampleRate = 48000.0f;
         made->reset();
         for (int k = 1; k <= 4; ++k) made->setFilterFrequency(k, 400.0f * static_cast<float>(k));
+        made->tickSmoothers();  // all at rest from here: gains and weights set by hand hold
         return made;
     }
     // Runs `input` through in one block; returns port 1 and fills `driven`.

@@ -31,7 +31,7 @@ protected:
 TEST(CurvePresets, HoldTheTwentySixCurvesWithTheirMiddlePointAtZero) {
     ASSERT_EQ(curvePresets.size(), 26u);
     EXPECT_STREQ(curvePresets[0].name, "classic-linear");
-    EXPECT_STREQ(curvePresets[25].name, "broken-amp6");
+    EXPECT_STREQ(curvePresets[curvePresetCount - 1].name, "broken-amp6");
     const std::size_t pointCounts[] = {5, 5, 5,  5,  5, 5,  11, 5, 5, 7,  19, 19, 9,
                                        9, 9, 13, 13, 7, 10, 21, 9, 9, 11, 18, 11, 11};
     for (std::size_t index = 0; index < curvePresets.size(); ++index) {
@@ -148,8 +148,6 @@ TEST(ShapingTableRender, GridRunsFromMinusFourInStepsOfOneOver125) {
 
 TEST_F(Curves, RenderedTableHoldsTheCurveOverTheGrid) {
     const ShapingTable& table = loaded(classicLinear).shaping;
-    EXPECT_EQ(table.segment, &bsplineSegment);
-    EXPECT_EQ(table.tapOffset, -1);
     EXPECT_NEAR(table.values[0], -1.0f, 1e-6);
     EXPECT_NEAR(table.values[500], 0.0f, 1e-6);
     EXPECT_NEAR(table.values[999], 1.0f, 1e-6);

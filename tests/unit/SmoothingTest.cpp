@@ -31,7 +31,7 @@ TEST_F(Smoothing, FilterOneGainFallsFromItsStartToZeroInNinetyFourChunks) {
     int chunks = 0;
     while (pedal->filter1Params.gainDb != 0.0f && chunks < 200) {
         const PeakFilter before = pedal->filter1;
-        instance.tickSmoothers();
+        pedal->tickSmoothers();
         ++chunks;
         const float now = pedal->filter1Params.gainDb;
         ASSERT_EQ(now, std::max(previous - 0.16f, 0.0f)) << "chunk " << chunks;
@@ -39,55 +39,57 @@ TEST_F(Smoothing, FilterOneGainFallsFromItsStartToZeroInNinetyFourChunks) {
         previous = now;
     }
     EXPECT_EQ(chunks, 94);
-    instance.tickSmoothers();
+    pedal->tickSmoothers();
     EXPECT_EQ(pedal->filter1Params.gainDb, 0.0f);
 }
 
 TEST_F(Smoothing, FilterOneGainHeldAtFifteenLandsThereInOneTick) {
     instance.scanControls();
-    EXPECT_TRUE(instance.filter1GainControl.tick());
-    EXPECT_EQ(instance.filter1GainControl.current, 15.0f);
-    for (int chunk = 0; chunk < 5; ++chunk) EXPECT_FALSE(instance.filter1GainControl.tick());
+    Smoother& preGain = record.smoother(Port::pre_gain);
+    EXPECT_TRUE(preGain.tick());
+    EXPECT_EQ(preGain.current, 15.0f);
+    for (int chunk = 0; chunk < 5; ++chunk) EXPECT_FALSE(preGain.tick());
 }
 
 TEST_F(Smoothing, PortTransformsGiveTheTargets) {
     port(Port::level) = 36.0f;
     port(Port::band) = 50.0f;
     instance.scanControls();
-    EXPECT_EQ(instance.levelControl.target, 0.0f);
-    EXPECT_EQ(instance.amountControl.target, 1.0f);
+    EXPECT_EQ(record.smoother(Port::level).target, 0.0f);
+    EXPECT_EQ(record.smoother(Port::band).target, 1.0f);
     port(Port::level) = 42.0f;
     instance.scanControls();
-    EXPECT_EQ(instance.levelControl.target, 6.0f);
+    EXPECT_EQ(record.smoother(Port::level).target, 6.0f);
 }
 
 TEST_F(Smoothing, TargetThatTurnsMidwayIsApproachedFromWhereCurrentStands) {
     port(Port::drive) = 1.0f;
     instance.scanControls();
-    for (int chunk = 0; chunk < 3; ++chunk) instance.tickSmoothers();
-    const float reached = instance.gainControl.current;
+    const Smoother& drive = record.smoother(Port::drive);
+    for (int chunk = 0; chunk < 3; ++chunk) pedal->tickSmoothers();
+    const float reached = drive.current;
     EXPECT_NEAR(reached, 0.2f, 1e-6);
     port(Port::drive) = -1.0f;
     instance.scanControls();
-    EXPECT_EQ(instance.gainControl.current, reached);  // the scan only retargets
-    instance.tickSmoothers();
-    EXPECT_EQ(instance.gainControl.current, reached - 1.0f / 15.0f);
+    EXPECT_EQ(drive.current, reached);  // the scan only retargets
+    pedal->tickSmoothers();
+    EXPECT_EQ(drive.current, reached - 1.0f / 15.0f);
     EXPECT_EQ(pedal->gain, decibelsToFactor(reached - 1.0f / 15.0f));
 }
 
 TEST_F(Smoothing, AmountKeepsItsInitialValueWhileTheBandPortHoldsZero) {
     instance.scanControls();
-    for (int chunk = 0; chunk < 10; ++chunk) instance.tickSmoothers();
+    for (int chunk = 0; chunk < 10; ++chunk) pedal->tickSmoothers();
     EXPECT_EQ(pedal->amount, 1.0f);
     port(Port::band) = 50.0f;
     instance.scanControls();
-    instance.tickSmoothers();
+    pedal->tickSmoothers();
     EXPECT_EQ(pedal->amount, 1.0f / 9.0f);
 }
 
 TEST_F(Smoothing, FirstScanAppliesEveryImmediatePortAndLaterScansOnlyChanges) {
     instance.scanControls();
-    EXPECT_NE(pedal->curves.shaping.segment, nullptr);
+    EXPECT_NEAR(pedal->curves.shaping.lookup(0.5f), 0.5f, 1e-5);  // classic-linear, rendered
     EXPECT_EQ(pedal->filter2Params.gainDb, 0.0f);
     EXPECT_EQ(pedal->filter3Params.frequency, 1500.0f);
     const PeakFilter designedOnce = pedal->filter4;
@@ -144,15 +146,6 @@ TEST(Conversions, MixWeightsAreEqualPower) {
         const MixWeights weights = mixWeights(mix);
         EXPECT_NEAR(weights.dry * weights.dry + weights.wet * weights.wet, 1.0f, 1e-6) << mix;
     }
-}
-
-TEST(Conversions, CurvePortAlwaysNamesABuiltInCurve) {
-    constexpr float infinity = INFINITY;
-    const std::pair<float, std::uint64_t> cases[] = {
-        {0, 0},         {3.0f, 3},  {3.5f, 3},  {25.0f, 25},    {25.9f, 25},        {26.0f, 25},         {1e20f, 25},
-        {infinity, 25}, {-0.5f, 0}, {-3.0f, 0}, {-infinity, 0}, {std::nanf(""), 0}, {-std::nanf(""), 0},
-    };
-    for (const auto& [value, index] : cases) EXPECT_EQ(curveIndexFromPort(value), index) << value;
 }
 
 }  // namespace
