@@ -8,11 +8,12 @@ namespace {
 constexpr float margin = 12;
 constexpr float viewHeight = 250;
 constexpr float curveViewWidth = 300;
-constexpr float groupWidth = 304;
 constexpr float groupHeight = 150;
 constexpr float groupHeader = 22;
-constexpr float knobWidth = 96;
+constexpr float groupPadding = 8;
+constexpr float knobWidth = 96;  // at most; a group with more knobs than its share holds packs them closer
 constexpr float knobHeight = 120;
+constexpr std::size_t groupsPerRow = 3;
 constexpr int pickerColumns = 6;
 constexpr float pickerHeader = 40;
 
@@ -30,18 +31,35 @@ Layout makeLayout(float scale) {
     layout.curveView = scaled(margin, margin, curveViewWidth, viewHeight, scale);
     layout.eqView =
         scaled(2 * margin + curveViewWidth, margin, Layout::baseWidth - 3 * margin - curveViewWidth, viewHeight, scale);
+    // The groups of a row share its width by their number of knobs: three
+    // knobs each give every group the same width, and a control added to
+    // the table finds room in its group.
+    std::array<std::size_t, groupCount> knobsIn{};
     for (std::size_t g = 0; g < groupCount; ++g) {
-        const float x = margin + static_cast<float>(g % 3) * (groupWidth + margin);
-        const float y = 2 * margin + viewHeight + static_cast<float>(g / 3) * (groupHeight + margin);
-        layout.groups[g] = scaled(x, y, groupWidth, groupHeight, scale);
+        for (const ControlPort& control : controlPorts) knobsIn[g] += control.group == groupOrder[g] ? 1 : 0;
+    }
+    const float rowWidth = Layout::baseWidth - (groupsPerRow + 1) * margin;
+    float x = margin;
+    for (std::size_t g = 0; g < groupCount; ++g) {
+        const std::size_t first = g - g % groupsPerRow;
+        std::size_t knobsInRow = 0;
+        for (std::size_t other = first; other < first + groupsPerRow; ++other) knobsInRow += knobsIn[other];
+        if (g == first) x = margin;
+        const float width = rowWidth * static_cast<float>(std::max<std::size_t>(knobsIn[g], 1)) /
+                            static_cast<float>(std::max<std::size_t>(knobsInRow, groupsPerRow));
+        const float y = 2 * margin + viewHeight + static_cast<float>(g / groupsPerRow) * (groupHeight + margin);
+        layout.groups[g] = scaled(x, y, width, groupHeight, scale);
         // The group's knobs side by side, in the order of the port table.
+        const float slotWidth =
+            std::min(knobWidth, (width - 2 * groupPadding) / static_cast<float>(std::max<std::size_t>(knobsIn[g], 1)));
         std::size_t slot = 0;
         for (std::size_t row = 0; row < controlPortCount; ++row) {
             if (controlPorts[row].group != groupOrder[g]) continue;
-            layout.knobs[row] =
-                scaled(x + 8 + static_cast<float>(slot) * knobWidth, y + groupHeader + 4, knobWidth, knobHeight, scale);
+            layout.knobs[row] = scaled(x + groupPadding + static_cast<float>(slot) * slotWidth, y + groupHeader + 4,
+                                       slotWidth, knobHeight, scale);
             ++slot;
         }
+        x += width + margin;
     }
     layout.picker = scaled(margin, margin, Layout::baseWidth - 2 * margin, Layout::baseHeight - 2 * margin, scale);
     const float cellWidth = (Layout::baseWidth - 2 * margin) / pickerColumns;
