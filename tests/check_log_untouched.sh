@@ -17,7 +17,9 @@ fi
 log=/tmp/mirvane.log
 printf '7\nsomebody else'"'"'s log\n' >"$log"
 chmod 0640 "$log"
-[ "$(id -u)" -eq 0 ] && chown 65534:65534 "$log"
+# Another user's where this process can give it away (not as root of a user
+# namespace that maps only itself).
+chown 65534:65534 "$log" 2>/dev/null || true
 identity() { stat -c '%d %i %u %g %a %s %Y' "$log" && md5sum <"$log"; }
 before=$(identity)
 

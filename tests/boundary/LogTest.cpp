@@ -98,9 +98,8 @@ TEST_F(LogFile, HardLinkAtTheLogPathIsNeitherReadNorWritten) {
 // A log file made by another user: its level would govern this process and
 // this process's lines would land in a file that user controls.
 TEST_F(LogFile, FileOfAnotherUserIsNeitherReadNorWritten) {
-    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     writeLogFile("3\n");
-    ASSERT_EQ(chown(logFilePath, 65534, 65534), 0);
+    if (!giveLogFileToAnotherUser()) GTEST_SKIP() << "this process cannot give a file to another user";
     chmod(logFilePath, 0666);
     {
         PedalHost host;

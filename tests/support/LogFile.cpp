@@ -16,6 +16,8 @@ void writeLogFile(const std::string& content) {
     std::ofstream(logFilePath, std::ios::binary) << content;
 }
 
+bool giveLogFileToAnotherUser() { return chown(logFilePath, 65534, 65534) == 0; }
+
 std::optional<std::string> readLogFile() {
     std::ifstream file(logFilePath, std::ios::binary);
     if (!file) return std::nullopt;

@@ -17,3 +17,6 @@ void removeLogFile();
 void writeLogFile(const std::string& content);
 // The file's content, or nullopt when there is none.
 std::optional<std::string> readLogFile();
+// Gives the log file to another user (nobody); false where this process
+// cannot: not root, or root of a user namespace that maps no other user.
+bool giveLogFileToAnotherUser();

@@ -63,9 +63,8 @@ TEST_F(LogLevel, AFileThatIsNotPlainlyOursReadsAsNone) {
     removeLogFile();
     unlink(elsewhere.c_str());
 
-    if (geteuid() == 0) {
-        writeLogFile("4\n");
-        ASSERT_EQ(chown(logFilePath, 65534, 65534), 0);
+    writeLogFile("4\n");
+    if (giveLogFileToAnotherUser()) {  // where this process can
         logLevel = 99;
         readLogLevel();
         EXPECT_EQ(logLevel.load(), 0) << "a file of another user";
