@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/FloatMode.h"
+#include "dsp/FloatMode.h"
 #include "support/InstanceRecord.h"
 #include "tools/Noise.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dsp/DistortionPedal.h"
-#include "plugin/FloatMode.h"
+#include "dsp/FloatMode.h"
 
 namespace {
 

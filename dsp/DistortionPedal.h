@@ -61,12 +61,16 @@ public:
 
     // A control port's new value, by its row of the port table: an immediate
     // control takes effect at once, a smoothed one becomes its smoother's
-    // target (after the port's transform), approached one step per chunk.
+    // target (after the port's transform), approached one step per chunk. A
+    // smoothed control that is not a finite number leaves its target where
+    // it was: walking toward infinity, the smoother would need as long again
+    // to come back once the control does.
     template <std::size_t Row>
     void setControl(float value) {
         constexpr const ControlPort& control = controlPorts[Row];
         if constexpr (control.smoothed()) {
             constexpr std::size_t smoother = smootherOf(Row);
+            if (!__builtin_isfinite(value)) return;
             smoothers[smoother].retarget(portToProcessor(control.role, value));
         } else {
             applyNow(control, value);

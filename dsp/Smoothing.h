@@ -33,7 +33,6 @@ struct Smoother {
         if (value != target) target = value;
     }
 
-    // A NaN target is never reached: it is applied again at every tick.
     bool atRest() const { return current == target; }
 };
 

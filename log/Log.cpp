@@ -1,6 +1,7 @@
 #include "log/Log.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,20 @@ std::atomic<std::int32_t> logLevel{0};
 
 namespace {
 
+// The process's file-size limit (RLIMIT_FSIZE), read by every readLogLevel: a
+// write past it would raise SIGXFSZ, which ends the host.
+std::atomic<std::uint64_t> fileSizeLimit{std::numeric_limits<std::uint64_t>::max()};
+
+void readFileSizeLimit() {
+    struct rlimit limit;
+    const bool limited = getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    fileSizeLimit = limited ? static_cast<std::uint64_t>(limit.rlim_cur) : std::numeric_limits<std::uint64_t>::max();
+}
+
+}  // namespace
+
+namespace {
+
 // The log sits at a fixed name in a folder every user may write to. It is used
 // only when it is plainly this process's own: a regular file (never a link
 // followed, never a FIFO blocked on), with one name, belonging to the
@@ -20,7 +35,8 @@ namespace {
 constexpr int safeOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 constexpr mode_t newFileMode = 0644;
 
-int openOwnFile(int flags) {
+// The open file, and its size in `size`; -1 when it is not plainly ours.
+int openOwnFile(int flags, std::uint64_t& size) {
     const int fd = open(logFilePath, flags | safeOpenFlags, newFileMode);
     if (fd < 0) return -1;
     struct stat status;
@@ -28,6 +44,7 @@ int openOwnFile(int flags) {
         close(fd);
         return -1;
     }
+    size = static_cast<std::uint64_t>(status.st_size);
     return fd;
 }
 
@@ -41,10 +58,28 @@ void appendLine(const char* format, va_list arguments) {
     if (length > static_cast<int>(sizeof line) - 2) length = sizeof line - 2;
     line[length] = '\n';
 
-    const int fd = openOwnFile(O_WRONLY | O_APPEND | O_CREAT);
+    const auto record = static_cast<std::size_t>(length) + 1;
+
+    // A message that cannot be written is dropped whole: one that would pass
+    // the file-size limit is not begun, and a short write (a full disk) is
+    // taken back to the record's start, so the file only ever holds whole
+    // records.
+    std::uint64_t size = 0;
+    const int fd = openOwnFile(O_WRONLY | O_APPEND | O_CREAT, size);
     if (fd < 0) return;
-    const ssize_t written = write(fd, line, static_cast<size_t>(length) + 1);
-    static_cast<void>(written);  // a message that cannot be written is dropped
+    if (record > fileSizeLimit.load() || size > fileSizeLimit.load() - record) {
+        close(fd);
+        return;
+    }
+    const ssize_t written = write(fd, line, record);
+    if (written > 0 && static_cast<std::size_t>(written) < record) {
+        // Appending leaves the offset at the end of what this write added.
+        const off_t end = lseek(fd, 0, SEEK_CUR);
+        if (end >= written) {
+            const int undone = ftruncate(fd, end - written);
+            static_cast<void>(undone);  // should that fail too, nothing more can be done
+        }
+    }
     close(fd);
 }
 
@@ -82,7 +117,9 @@ bool parseLevel(const char* text, std::size_t length, std::int32_t& level) {
 }  // namespace
 
 void readLogLevel() {
-    const int fd = openOwnFile(O_RDONLY);
+    readFileSizeLimit();
+    std::uint64_t size = 0;
+    const int fd = openOwnFile(O_RDONLY, size);
     if (fd < 0) {
         logLevel = 0;
         return;

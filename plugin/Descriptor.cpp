@@ -6,9 +6,9 @@
 #include <limits>
 #include <new>
 
+#include "dsp/FloatMode.h"
 #include "dsp/PeakFilter.h"
 #include "log/Log.h"
-#include "plugin/FloatMode.h"
 #include "plugin/PedalInstance.h"
 #include "ports/Ports.h"
 

@@ -75,8 +75,10 @@ Layout makeLayout(float scale) {
 
 float scaleToFit(float width, float height) {
     const float fit = std::min(width / Layout::baseWidth, height / Layout::baseHeight);
-    return std::isfinite(fit) && fit > 0.25f ? fit : 0.25f;
+    return std::isfinite(fit) ? std::clamp(fit, smallestScale, largestScale) : smallestScale;
 }
+
+float usableScale(float scale) { return std::isfinite(scale) ? std::clamp(scale, 0.5f, largestScale) : 1.0f; }
 
 float Layout::eqX(float frequency) const {
     const float f = std::clamp(frequency, eqLowest, eqHighest);

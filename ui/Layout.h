@@ -73,10 +73,19 @@ constexpr std::array<PortGroup, groupCount> groupOrder = {PortGroup::preEq, Port
                                                           PortGroup::post1, PortGroup::post2,
                                                           PortGroup::post3, PortGroup::output};
 
+// The layout's scales: a window smaller than the smallest shows part of it;
+// at the largest it is 7680 by 4800 pixels, within what X and cairo draw.
+constexpr float smallestScale = 0.25f;
+constexpr float largestScale = 8.0f;
+
 Layout makeLayout(float scale);
 
 // The scale at which the layout fills a window of this size best.
 float scaleToFit(float width, float height);
+
+// A host's scale factor as the UI opens at it: within 0.5 to 8 (a host that
+// passes its dots per inch there gets 8), 1 when it is not a number.
+float usableScale(float scale);
 
 // What a point of the window falls on.
 struct Hit {

@@ -15,7 +15,9 @@
 #include <memory>
 #include <new>
 
+#include "dsp/FloatMode.h"
 #include "ui/Editor.h"
+#include "ui/Layout.h"
 #include "ui/Painter.h"
 #include "ui/Plots.h"
 #include "ui/X11View.h"
@@ -42,8 +44,9 @@ public:
         if (touch != nullptr) touch->touch(touch->handle, port, grabbed);
     }
 
-    void idle() {
-        view->idle(editor, [this](cairo_t* cr) { paintUi(cr, editor, curves, sampleRate); });
+    // False once the view is gone.
+    bool idle() {
+        return view->idle(editor, [this](cairo_t* cr) { paintUi(cr, editor, curves, sampleRate); });
     }
 
     LV2UI_Write_Function write;
@@ -78,8 +81,13 @@ float floatOption(const LV2_Options_Option* options, const LV2_URID_Map* map, co
     return otherwise;
 }
 
+// Every entry point computes in the plug-in's floating-point mode (round to
+// nearest, no exception trapped) and gives the host's thread its own back:
+// a host that traps exceptions must not get one from the UI's drawing.
+
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    const ScopedFloatMode computingMode;
     const void* parent = feature(features, LV2_UI__parent);
     if (parent == nullptr || write == nullptr) return nullptr;
     const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
@@ -87,7 +95,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     const auto* resize = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize));
     const auto* touch = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
     // Without the options: 96 dpi, and the EQ drawn as at 48 kHz.
-    const float scale = floatOption(options, map, LV2_UI__scaleFactor, 1.0f);
+    const float scale = usableScale(floatOption(options, map, LV2_UI__scaleFactor, 1.0f));
     const float sampleRate = floatOption(options, map, LV2_PARAMETERS__sampleRate, 48000.0f);
 
     auto ui = std::unique_ptr<PedalUi>(new (std::nothrow) PedalUi(write, controller, touch, scale, sampleRate));
@@ -101,21 +109,28 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     return ui.release();
 }
 
-void cleanup(LV2UI_Handle handle) { delete asUi(handle); }
+void cleanup(LV2UI_Handle handle) {
+    const ScopedFloatMode computingMode;
+    delete asUi(handle);
+}
 
 // A control value from the host: a preset, automation, or the UI's own write.
 void port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
     if (format != 0 || size != sizeof(float) || buffer == nullptr) return;
+    const ScopedFloatMode computingMode;
     asUi(handle)->editor.portEvent(port, *static_cast<const float*>(buffer));
 }
 
+// Non-zero tells the host the UI is gone: its X connection was lost or the
+// host destroyed its parent window.
 int idle(LV2UI_Handle handle) {
-    asUi(handle)->idle();
-    return 0;
+    const ScopedFloatMode computingMode;
+    return asUi(handle)->idle() ? 0 : 1;
 }
 
 // The host resizes the window it embeds us in.
 int hostResize(LV2UI_Feature_Handle handle, int width, int height) {
+    const ScopedFloatMode computingMode;
     asUi(static_cast<LV2UI_Handle>(handle))->view->resize(width, height);
     return 0;
 }

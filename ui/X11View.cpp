@@ -4,6 +4,63 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The largest window X can describe, and the largest picture drawn: the
+// layout at its largest scale fits, and a host's absurd size costs no more.
+constexpr int largestWindowSide = 32767;
+constexpr int largestPictureSide = 8192;
+
+int windowSide(int side) { return std::clamp(side, 1, largestWindowSide); }
+
+// How the window's visual wants its pixels, from cairo's 32-bit xRGB.
+struct PixelFormat {
+    int bitsPerPixel = 32;
+    unsigned long masks[3] = {0xFF0000, 0xFF00, 0xFF};  // red, green, blue
+    bool asCairoDraws = true;                           // 32 bits, 8 bits a channel where cairo puts them
+    bool opaqueTop = false;                             // depth 32: the top byte is alpha and must be 0xFF
+
+    std::uint32_t pixel(std::uint32_t rgb) const {
+        std::uint32_t out = 0;
+        for (int c = 0; c < 3; ++c) {
+            const unsigned long mask = masks[c];
+            if (mask == 0) continue;
+            const int shift = __builtin_ctzl(mask);
+            const int bits = __builtin_popcountl(mask);
+            const std::uint32_t value = (rgb >> (16 - 8 * c)) & 0xFF;
+            const std::uint32_t scaled = bits <= 8 ? value >> (8 - bits) : value << (bits - 8);
+            out |= static_cast<std::uint32_t>((static_cast<unsigned long>(scaled) << shift) & mask);
+        }
+        return out;
+    }
+};
+
+PixelFormat pixelFormatOf(Display* display, const Visual* visual, int depth) {
+    PixelFormat format;
+    int count = 0;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(display, &count)) {
+        for (int i = 0; i < count; ++i) {
+            if (formats[i].depth == depth) format.bitsPerPixel = formats[i].bits_per_pixel;
+        }
+        XFree(formats);
+    }
+    format.masks[0] = visual->red_mask;
+    format.masks[1] = visual->green_mask;
+    format.masks[2] = visual->blue_mask;
+    format.asCairoDraws = format.bitsPerPixel == 32 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                          visual->blue_mask == 0xFF;
+    format.opaqueTop = format.asCairoDraws && depth == 32;
+    return format;
+}
+
+constexpr int nativeByteOrder = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+
+}  // namespace
+
 // Drawn with cairo into an image in this process, then put on the window at
 // once: no flicker, and no cairo device per X display (one that cairo's
 // global font caches keep alive would leak with every window opened).
@@ -13,18 +70,84 @@ struct X11View::State {
     GC gc = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
+    Colormap ownColormap = 0;
+    PixelFormat format;
     int width = 0, height = 0;
     cairo_surface_t* image = nullptr;
+    std::vector<std::uint8_t> converted;  // the picture in the visual's pixels, where cairo's are not
+    bool connected = true;                // false once the connection is lost
+    int errors = 0;                       // X errors of this display's requests, caught
 
-    ~State() {
+    bool usable() const { return connected && window != 0; }
+    void dropImage() {
         if (image != nullptr) cairo_surface_destroy(image);
-        if (gc != nullptr) XFreeGC(display, gc);
-        if (window != 0) XDestroyWindow(display, window);
-        if (display != nullptr) XCloseDisplay(display);
+        image = nullptr;
     }
+
+    ~State();
 };
 
 namespace {
+
+// While one lives, an X error on the UI's display and the loss of its
+// connection stop here; errors of other displays go on to the host's
+// handlers, which come back when it ends. Hosts keep Xlib's handlers, which
+// end the process, or GTK's, which do the same for a lost connection.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(X11View::State& trapped) : state(trapped), outer(current) {
+        current = this;
+        hostError = XSetErrorHandler(onError);
+        hostLost = XSetIOErrorHandler(onLost);
+    }
+    ~ErrorTrap() {
+        XSetIOErrorHandler(hostLost);
+        XSetErrorHandler(hostError);
+        current = outer;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Errors of the requests so far, once the server has answered them all.
+    int errorsAfterSync() {
+        if (state.connected) XSync(state.display, False);
+        return state.errors;
+    }
+
+private:
+    static X11View::State* trapping(Display* display) {
+        for (ErrorTrap* trap = current; trap != nullptr; trap = trap->outer) {
+            if (trap->state.display == display) return &trap->state;
+        }
+        return nullptr;
+    }
+    static int onError(Display* display, XErrorEvent* error) {
+        if (X11View::State* state = trapping(display)) {
+            ++state->errors;
+            return 0;
+        }
+        return current->hostError != nullptr ? current->hostError(display, error) : 0;
+    }
+    static int onLost(Display* display) {
+        if (X11View::State* state = trapping(display)) {
+            state->connected = false;
+            return 0;
+        }
+        return current->hostLost != nullptr ? current->hostLost(display) : 0;
+    }
+
+    static thread_local ErrorTrap* current;
+    X11View::State& state;
+    ErrorTrap* outer;
+    XErrorHandler hostError = nullptr;
+    XIOErrorHandler hostLost = nullptr;
+};
+
+thread_local ErrorTrap* ErrorTrap::current = nullptr;
+
+// Xlib ends the process after a lost connection unless the display's own
+// exit handler returns.
+void connectionLost(Display*, void* state) { static_cast<X11View::State*>(state)->connected = false; }
 
 unsigned modifiersOf(unsigned int state) { return (state & (ShiftMask | ControlMask)) != 0 ? fineModifier : 0; }
 
@@ -43,36 +166,73 @@ Key keyOf(XKeyEvent& event) {
 
 }  // namespace
 
+X11View::State::~State() {
+    dropImage();
+    if (display == nullptr) return;
+    ErrorTrap trap(*this);
+    if (connected) {
+        // The host may have destroyed the parent, and this window with it,
+        // before the event said so: an error here is caught.
+        if (gc != nullptr) XFreeGC(display, gc);
+        if (window != 0) XDestroyWindow(display, window);
+        if (ownColormap != 0) XFreeColormap(display, ownColormap);
+    }
+    // Also after a lost connection: it then only frees what Xlib holds.
+    XCloseDisplay(display);
+}
+
 std::unique_ptr<X11View> X11View::open(unsigned long parent, int width, int height) {
     auto state = std::make_unique<State>();
     state->display = XOpenDisplay(nullptr);
     if (state->display == nullptr) return nullptr;
     Display* display = state->display;
-    const int screen = DefaultScreen(display);
+    XSetIOErrorExitHandler(display, connectionLost, state.get());
+    ErrorTrap trap(*state);
+
+    // The window takes its parent's visual, depth and colormap, so that it
+    // may sit in an ARGB or 16-bit parent. A parent on another display is no
+    // window here.
+    XWindowAttributes parentAttributes{};
+    if (XGetWindowAttributes(display, static_cast<Window>(parent), &parentAttributes) == 0 ||
+        trap.errorsAfterSync() != 0)
+        return nullptr;
+    state->visual = parentAttributes.visual;
+    state->depth = parentAttributes.depth;
+    Colormap colormap = parentAttributes.colormap;
+    if (colormap == None) {
+        colormap = XCreateColormap(display, static_cast<Window>(parent), state->visual, AllocNone);
+        state->ownColormap = colormap;
+    }
+    state->format = pixelFormatOf(display, state->visual, state->depth);
+
+    state->width = windowSide(width);
+    state->height = windowSide(height);
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = BlackPixel(display, screen);
+    attributes.background_pixel = 0;  // black in every true-colour visual
+    attributes.border_pixel = 0;
+    attributes.colormap = colormap;
     attributes.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | KeyPressMask | FocusChangeMask;
-    state->window = XCreateWindow(display, static_cast<Window>(parent), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                  CWBackPixel | CWEventMask, &attributes);
+    state->window = XCreateWindow(display, static_cast<Window>(parent), 0, 0, static_cast<unsigned>(state->width),
+                                  static_cast<unsigned>(state->height), 0, state->depth, InputOutput, state->visual,
+                                  CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     // Hosts take the base size for the window's natural size; the layout
     // scales down to half of it.
     XSizeHints hints{};
     hints.flags = PBaseSize | PMinSize;
-    hints.base_width = width;
-    hints.base_height = height;
-    hints.min_width = width / 2;
-    hints.min_height = height / 2;
+    hints.base_width = state->width;
+    hints.base_height = state->height;
+    hints.min_width = std::max(1, state->width / 2);
+    hints.min_height = std::max(1, state->height / 2);
     XSetWMNormalHints(display, state->window, &hints);
     XStoreName(display, state->window, "mirvane-skelt UI");
     XMapWindow(display, state->window);
-    state->width = width;
-    state->height = height;
     state->gc = XCreateGC(display, state->window, 0, nullptr);
-    state->visual = DefaultVisual(display, screen);
-    state->depth = DefaultDepth(display, screen);
-    XFlush(display);
+    if (trap.errorsAfterSync() != 0 || !state->connected) {
+        state->window = 0;  // whatever was made goes with the connection
+        state->gc = nullptr;
+        return nullptr;
+    }
     return std::unique_ptr<X11View>(new X11View(std::move(state)));
 }
 
@@ -83,33 +243,42 @@ X11View::~X11View() = default;
 unsigned long X11View::window() const { return state->window; }
 
 void X11View::resize(int width, int height) {
-    if (width <= 0 || height <= 0) return;
-    XResizeWindow(state->display, state->window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (width <= 0 || height <= 0 || !state->usable()) return;
+    ErrorTrap trap(*state);
+    XResizeWindow(state->display, state->window, static_cast<unsigned>(windowSide(width)),
+                  static_cast<unsigned>(windowSide(height)));
     XFlush(state->display);
 }
 
-void X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint) {
+bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint) {
+    if (!state->usable()) return false;
+    ErrorTrap trap(*state);
     Display* display = state->display;
-    while (XPending(display) > 0) {
+    while (state->usable() && XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         switch (event.type) {
             case Expose:
                 if (event.xexpose.count == 0) repaint(editor, paint);
                 break;
+            case DestroyNotify:
+                // The host destroyed the parent, and this window with it.
+                if (event.xdestroywindow.window == state->window) state->window = 0;
+                break;
             case ConfigureNotify:
                 if (event.xconfigure.width != state->width || event.xconfigure.height != state->height) {
                     state->width = event.xconfigure.width;
                     state->height = event.xconfigure.height;
-                    if (state->image != nullptr) cairo_surface_destroy(state->image);
-                    state->image = nullptr;
                     editor.resize(static_cast<float>(state->width), static_cast<float>(state->height));
                 }
                 break;
             case ButtonPress: {
                 const XButtonEvent& b = event.xbutton;
-                // Keys reach an embedded window only once it has the focus.
-                XSetInputFocus(display, state->window, RevertToParent, b.time);
+                // Keys reach an embedded window only once it has the focus,
+                // which only a window on screen can take.
+                XWindowAttributes shown{};
+                if (XGetWindowAttributes(display, state->window, &shown) != 0 && shown.map_state == IsViewable)
+                    XSetInputFocus(display, state->window, RevertToParent, b.time);
                 const auto x = static_cast<float>(b.x), y = static_cast<float>(b.y);
                 if (b.button == Button1) {
                     editor.press(x, y, modifiersOf(b.state), static_cast<std::uint32_t>(b.time));
@@ -134,27 +303,75 @@ void X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint) {
             default: break;
         }
     }
-    if (editor.needsDrawing()) repaint(editor, paint);
+    if (state->usable() && editor.needsDrawing()) repaint(editor, paint);
+    return state->usable();
 }
 
 void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint) {
-    if (state->image == nullptr)
-        state->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, state->width, state->height);
+    if (!state->usable()) return;
+    // Only the layout is drawn; the window's background shows around it.
+    const int width = std::min({state->width, static_cast<int>(editor.layout().width) + 1, largestPictureSide});
+    const int height = std::min({state->height, static_cast<int>(editor.layout().height) + 1, largestPictureSide});
+    if (state->image != nullptr && (cairo_image_surface_get_width(state->image) != width ||
+                                    cairo_image_surface_get_height(state->image) != height))
+        state->dropImage();
+    if (state->image == nullptr) state->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    // A surface cairo could not make (no memory, say) is never drawn on or put.
+    if (cairo_surface_status(state->image) != CAIRO_STATUS_SUCCESS) {
+        state->dropImage();
+        return;
+    }
     cairo_t* cr = cairo_create(state->image);
     paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(state->image);
-    // cairo's RGB24 is the 32-bit pixel of a 24-bit true-colour X visual.
-    XImage* frame = XCreateImage(state->display, state->visual, static_cast<unsigned>(state->depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(cairo_image_surface_get_data(state->image)),
-                                 static_cast<unsigned>(state->width), static_cast<unsigned>(state->height), 32,
-                                 cairo_image_surface_get_stride(state->image));
-    if (frame != nullptr) {
-        XPutImage(state->display, state->window, state->gc, frame, 0, 0, 0, 0, static_cast<unsigned>(state->width),
-                  static_cast<unsigned>(state->height));
-        frame->data = nullptr;  // cairo's
-        XDestroyImage(frame);
+
+    auto* drawn = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(state->image));
+    const int stride = cairo_image_surface_get_stride(state->image);
+    const PixelFormat& format = state->format;
+    XImage* frame = nullptr;
+    if (format.asCairoDraws) {
+        if (format.opaqueTop) {
+            for (int row = 0; row < height; ++row) {
+                std::uint32_t* line = drawn + row * (stride / 4);
+                for (int column = 0; column < width; ++column) line[column] |= 0xFF000000u;
+            }
+        }
+        frame = XCreateImage(state->display, state->visual, static_cast<unsigned>(state->depth), ZPixmap, 0,
+                             reinterpret_cast<char*>(drawn), static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 32, stride);
+    } else {
+        frame = XCreateImage(state->display, state->visual, static_cast<unsigned>(state->depth), ZPixmap, 0, nullptr,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+        if (frame != nullptr) {
+            state->converted.resize(static_cast<std::size_t>(frame->bytes_per_line) * static_cast<std::size_t>(height));
+            frame->data = reinterpret_cast<char*>(state->converted.data());
+        }
     }
+    if (frame == nullptr) return;
+    // The pixels are in this machine's byte order; Xlib swaps for a server
+    // of the other.
+    frame->byte_order = nativeByteOrder;
+    if (!format.asCairoDraws) {
+        for (int row = 0; row < height; ++row) {
+            const std::uint32_t* line = drawn + row * (stride / 4);
+            std::uint8_t* out = state->converted.data() + static_cast<std::size_t>(row) * frame->bytes_per_line;
+            for (int column = 0; column < width; ++column) {
+                const std::uint32_t pixel = format.pixel(line[column]);
+                if (format.bitsPerPixel == 16) {
+                    reinterpret_cast<std::uint16_t*>(out)[column] = static_cast<std::uint16_t>(pixel);
+                } else if (format.bitsPerPixel == 32) {
+                    reinterpret_cast<std::uint32_t*>(out)[column] = pixel;
+                } else {
+                    XPutPixel(frame, column, row, pixel);
+                }
+            }
+        }
+    }
+    XPutImage(state->display, state->window, state->gc, frame, 0, 0, 0, 0, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    frame->data = nullptr;  // cairo's, or the converted buffer
+    XDestroyImage(frame);
     XFlush(state->display);
     editor.drawn();
 }

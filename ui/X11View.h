@@ -3,6 +3,12 @@
 // The UI's window: a child of the host's window on a display connection of
 // its own, whose events become editor input. Nothing blocks and no thread is
 // started: the host's idle calls pump it.
+//
+// A guest in the host's process: every call that touches X catches the
+// errors of the UI's own requests and the loss of its connection, which the
+// host's handlers (Xlib's default, GTK's) would answer by ending the process,
+// and puts the host's handlers back before it returns. Once the connection is
+// lost, or the host destroyed the window's parent, the view touches X no more.
 #include <cairo.h>
 
 #include <functional>
@@ -13,7 +19,7 @@
 class X11View {
 public:
     // A window of this size inside `parent` (an X window id), or null when the
-    // display cannot be opened.
+    // display cannot be opened or the parent is not a window there.
     static std::unique_ptr<X11View> open(unsigned long parent, int width, int height);
     ~X11View();
     X11View(const X11View&) = delete;
@@ -26,10 +32,13 @@ public:
 
     // Hands every pending event to the editor, then paints when the editor
     // needs it; with nothing pending and nothing changed it costs one poll.
-    void idle(Editor& editor, const std::function<void(cairo_t*)>& paint);
+    // False once the view is gone: its connection lost or its window destroyed.
+    bool idle(Editor& editor, const std::function<void(cairo_t*)>& paint);
+
+    // The connection and window, known only to X11View.cpp.
+    struct State;
 
 private:
-    struct State;
     explicit X11View(std::unique_ptr<State> opened);
     void repaint(Editor& editor, const std::function<void(cairo_t*)>& paint);
 

@@ -63,6 +63,28 @@ TEST_F(BadInput, CurveIndexStaysAmongTheBuiltInCurves) {
     }
 }
 
+// A smoothed control held at a value that is not a finite number (a
+// careless automation curve) leaves its smoother where it was: the output is
+// what it would have been without it, bit for bit, while it lasts and after.
+// Walking toward +inf, the level came back through +480 dB a second later.
+TEST_F(BadInput, ASmoothedControlThatIsNotFiniteLeavesItsSmootherWhereItWas) {
+    const std::vector<float> second = tone(188 * 256);
+    for (const ControlPort& control : controlPorts) {
+        if (!control.smoothed()) continue;
+        for (const float bad : {infinity, -infinity, nan}) {
+            PedalHost held, spared;
+            std::vector<float> heldOutput, sparedOutput;
+            for (const bool holding : {false, true, false}) {
+                held.control(control.port) = holding ? bad : control.defaultValue;
+                const std::vector<float> a = held.process(second, 256), b = spared.process(second, 256);
+                heldOutput.insert(heldOutput.end(), a.begin(), a.end());
+                sparedOutput.insert(sparedOutput.end(), b.begin(), b.end());
+            }
+            EXPECT_EQ(heldOutput, sparedOutput) << control.symbol << " held at " << bad;
+        }
+    }
+}
+
 // One sample that is not a number or infinite costs at most the 256-frame
 // span it falls in (the driven output: its 16-frame chunk); after that the
 // instance plays on as one that never saw it, at any mix.

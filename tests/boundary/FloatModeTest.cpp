@@ -1,6 +1,6 @@
 // The host's audio thread may round toward minus infinity, trap on floating-
 // point exceptions or keep subnormal numbers: run computes in a mode of its
-// own and gives the caller's back exactly.
+// own and gives the caller's back exactly, exception flags included.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "dsp/FloatMode.h"
 #include "dsp/Numbers.h"
-#include "plugin/FloatMode.h"
 #include "support/LogFile.h"
 #include "support/PedalHost.h"
 
@@ -35,11 +35,15 @@ constexpr CallerMode callerModes[] = {
 #if defined(__x86_64__) || defined(__i386__)
     {"round down, traps on", FE_DOWNWARD, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW, 0},
     {"nearest, every trap on", FE_TONEAREST, FE_ALL_EXCEPT, 0},
+    {"nearest, invalid and inexact already raised", FE_TONEAREST, 0, 0x21},  // MXCSR IE, PE
 #elif defined(__aarch64__)
     // Trapping is optional on ARM and most cores (and qemu) have none; the
     // default-NaN mode changes what a NaN computes to.
     {"round down, default NaN", FE_DOWNWARD, 0, Mode{1} << 25},
     {"round up, default NaN and half-precision alternative", FE_UPWARD, 0, (Mode{1} << 25) | (Mode{1} << 26)},
+    // The flags live in FPSR, the high word of the mode here: none raised
+    // in the other rows, invalid and inexact in this one.
+    {"nearest, invalid and inexact already raised", FE_TONEAREST, 0, Mode{0x11} << 32},
 #endif
 };
 

@@ -1,5 +1,8 @@
 // The diagnostic log file as instances see it.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 
 #include "curves/CurvePresets.h"
 #include "log/Log.h"
+#include "support/ChildProcess.h"
 #include "support/LogFile.h"
 #include "support/PedalHost.h"
 
@@ -160,6 +164,83 @@ TEST_F(LogFile, RecordsOfInstancesOnManyThreadsStayWhole) {
         ++records;
     }
     EXPECT_EQ(records, threads * changes);
+}
+
+// The record each curve change writes, by curve index.
+std::string curveRecord(std::size_t curve) {
+    static const char* const kinds[] = {"linear:", "bspline:", "hermite:"};
+    const CurvePreset& preset = curvePresets[curve];
+    char points[64];
+    std::snprintf(points, sizeof points, "control points: %zu delta:%f\n", preset.pointCount,
+                  static_cast<double>(preset.delta));
+    return std::string(kinds[static_cast<int>(preset.kind)]) + "\n" + points;
+}
+
+// A process may not write a file past its size limit (RLIMIT_FSIZE): the
+// system ends it with SIGXFSZ. A record that would pass it is dropped whole;
+// one that fits is written.
+TEST_F(LogFile, NoRecordPassesTheFileSizeLimit) {
+    struct LimitCase {
+        const char* level;
+        int roomLeft;  // bytes below the limit
+        bool oneRecordFits;
+    };
+    const std::size_t record = curveRecord(1).size();
+    for (const LimitCase& c : {LimitCase{"0", 0, false}, LimitCase{"-1", 0, false}, LimitCase{"-1", 10, false},
+                               LimitCase{"-1", static_cast<int>(record), true}}) {
+        std::string before = std::string(c.level) + "\n";
+        before.resize(4096, '#');
+        const ChildEnd end = inChild([&] {
+            writeLogFile(before);
+            const rlim_t size = static_cast<rlim_t>(before.size()) + static_cast<rlim_t>(c.roomLeft);
+            const struct rlimit limit = {size, size};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return childCannotRun;
+            PedalHost host;  // level 0 announces an active log here
+            host.control(Port::curve) = 1;
+            host.run(16);
+            host.control(Port::curve) = 2;
+            host.run(16);
+            return 0;
+        });
+        ASSERT_TRUE(end.cleanly()) << "level " << c.level << ", " << c.roomLeft << " bytes left: " << end.described();
+        EXPECT_EQ(readLogFile(), std::optional<std::string>(before + (c.oneRecordFits ? curveRecord(1) : "")))
+            << "level " << c.level << ", " << c.roomLeft << " bytes left";
+    }
+}
+
+// On a full disk a write may end inside a record: what it wrote is taken
+// back, so the file holds whole records only, as many as there was room for.
+TEST_F(LogFile, AFullDiskLeavesOnlyWholeRecords) {
+    constexpr int changes = 300;  // about 12 kB of records
+    const ChildEnd end = inChild([] {
+        PedalHost host;  // the library loaded before /tmp is covered
+        // A /tmp of one page, in a mount namespace of this child's own.
+        if (unshare(CLONE_NEWNS) != 0 || mount("tmpfs", "/tmp", "tmpfs", 0, "size=4k") != 0) return childCannotRun;
+        for (int change = 0; change < changes; ++change) {
+            host.control(Port::curve) = static_cast<float>(change % curvePresetCount);
+            host.run(16);
+        }
+        std::string expected;
+        for (int change = 0; change < changes; ++change) expected += curveRecord(change % curvePresetCount);
+        const std::string written = readLogFile().value_or("");
+        if (written.empty() || written.size() >= expected.size()) {
+            std::fprintf(stderr, "the disk did not fill: %zu bytes written\n", written.size());
+            return 2;
+        }
+        // Whole records from the first on: the text up to a record's end.
+        std::size_t wholeRecords = 0;
+        for (std::size_t at = 0; at < written.size(); ++wholeRecords)
+            at += curveRecord(wholeRecords % curvePresetCount).size();
+        std::string prefix;
+        for (std::size_t r = 0; r < wholeRecords; ++r) prefix += curveRecord(r % curvePresetCount);
+        if (written != prefix) {
+            std::fprintf(stderr, "not whole records: ...%s\n", written.substr(written.size() - 60).c_str());
+            return 2;
+        }
+        return 0;
+    });
+    if (end.status == childCannotRun) GTEST_SKIP() << "no tmpfs could be mounted over /tmp here";
+    EXPECT_TRUE(end.cleanly()) << end.described();
 }
 
 TEST_F(LogFile, FifoAtTheLogPathIsNeitherBlockedOnNorWritten) {

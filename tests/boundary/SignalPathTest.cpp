@@ -5,8 +5,8 @@
 #include <memory>
 #include <thread>
 
+#include "dsp/FloatMode.h"
 #include "dsp/Numbers.h"
-#include "plugin/FloatMode.h"
 #include "support/InstanceAccess.h"
 #include "support/LogFile.h"
 #include "support/PedalHost.h"

@@ -12,9 +12,10 @@
 // - run does not give the caller's floating-point mode back exactly;
 // - the curve index leaves the list, a filter section is unstable or not
 //   finite, or the DC blocker's state leaves [-1, 1];
-// - a block of finite input with every smoothed control finite and within its
-//   range (and never beyond it since the instance was made) gives output that
-//   is not finite, whatever bad samples or controls came before.
+// - a block of finite input with every smoothed control within its range or
+//   not a finite number (and never beyond it since the instance was made)
+//   gives output that is not finite, whatever bad samples or controls came
+//   before.
 //
 // Each input runs at most frameBudget frames, so that time goes to
 // interesting sequences rather than long runs of the same block.
@@ -27,7 +28,7 @@
 #include <limits>
 #include <vector>
 
-#include "plugin/FloatMode.h"
+#include "dsp/FloatMode.h"
 #include "ports/Ports.h"
 #include "support/InstanceAccess.h"
 
@@ -208,23 +209,17 @@ bool withinRange(const ControlPort& control, float value) {
     return value >= control.minimum && value <= control.maximum;
 }
 
-// Whether every smoothed control a run would read is finite and within its
-// range; a NaN has passed once the control is back, a value beyond the range
-// leaves its smoother far away for long.
+// Whether every smoothed control a run would read has always been within its
+// range or not a finite number: a finite value beyond the range leaves its
+// smoother far away for long, one that is not finite leaves it where it was.
 bool smoothedControlsClean(Slot& slot) {
-    bool clean = true;
     for (const ControlPort& control : controlPorts) {
         if (!control.smoothed()) continue;
         const auto index = static_cast<std::size_t>(control.port);
         const float value = slot.controls[slot.controlSet[index]][index];
-        if (std::isnan(value)) {
-            clean = false;
-        } else if (!withinRange(control, value)) {
-            slot.smoothedEverOutOfRange = true;
-            clean = false;
-        }
+        if (std::isfinite(value) && !withinRange(control, value)) slot.smoothedEverOutOfRange = true;
     }
-    return clean && !slot.smoothedEverOutOfRange;
+    return !slot.smoothedEverOutOfRange;
 }
 
 void checkInvariants(LV2_Handle handle) {

@@ -184,7 +184,29 @@ else
         fail "jalv.gtk3, generic UI"
     fi
     # The plug-in's own UI, which both pick by default: jalv names it, and
-    # its window appears inside jalv's.
+    # its window appears inside jalv's. Then xkill on the UI's window, as a
+    # musician does to a window that looks stuck: the server drops the UI's
+    # connection, and jalv must go on and still answer (Ctrl+Q quits it).
+    xkill_check() {
+        front=$1
+        rm -f "$log"
+        timeout 30 "jalv.$front" "$uri" >"$work/jalv-$front-xkill.out" 2>&1 &
+        jalv_pid=$!
+        "$tools/screenshot" "mirvane-skelt UI" "$work/jalv-$front-xkill.png" 15 >/dev/null
+        ui=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "mirvane-skelt UI".*/\1/p' | head -n 1)
+        answered=1
+        if [ -n "$ui" ] && xkill -id "$ui" >/dev/null 2>&1; then
+            sleep 2
+            if kill -0 "$jalv_pid" 2>/dev/null; then
+                main=$(xdotool search --pid "$jalv_pid" --name mirvane-skelt 2>/dev/null | head -n 1)
+                xdotool windowfocus --sync "$main" mousemove --window "$main" 100 100 key ctrl+q 2>/dev/null
+                for _ in $(seq 30); do kill -0 "$jalv_pid" 2>/dev/null || { answered=0; break; }; sleep 0.1; done
+            fi
+        fi
+        kill "$jalv_pid" 2>/dev/null
+        wait "$jalv_pid" 2>/dev/null
+        return "$answered"
+    }
     for front in gtk3 qt5; do
         if ! command -v "jalv.$front" >/dev/null; then
             skip "jalv.$front is not installed (package jalv)"
@@ -194,6 +216,14 @@ else
             grep -q '^ .*"mirvane-skelt UI": ()' "$work/jalv-$front.tree" &&
             grep -q "control points: " "$log" 2>/dev/null; then
             pass "jalv.$front embeds the plug-in's own UI under Xvfb"
+            if ! command -v xkill >/dev/null || ! command -v xdotool >/dev/null; then
+                skip "jalv.$front with the UI's window killed: xkill and xdotool are needed (packages x11-utils, xdotool)"
+            elif xkill_check "$front"; then
+                pass "jalv.$front goes on when the UI's window is killed (xkill), and quits on Ctrl+Q"
+            else
+                cat "$work/jalv-$front-xkill.out"
+                fail "jalv.$front with the UI's window killed"
+            fi
         else
             cat "$work/jalv-$front.out" "$work/jalv-$front.tree"
             fail "jalv.$front with the plug-in's UI"

@@ -27,11 +27,21 @@ const LV2UI_Descriptor* UiHost::descriptor() {
     return entry == nullptr ? nullptr : entry(0);
 }
 
-UiHost::UiHost(float uiScale, float rate) : scale(uiScale), sampleRate(rate) {
-    display = XOpenDisplay(nullptr);
+UiHost::UiHost(float uiScale, float rate, ParentWindow parentWindow) : scale(uiScale), sampleRate(rate) {
+    display = XOpenDisplay(parentWindow.display);
     if (display == nullptr) return;
     // No window manager under Xvfb: the host's window sits at the top left.
-    parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 800, 0, 0, 0);
+    XVisualInfo argb{};
+    if (parentWindow.argb && XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &argb) != 0) {
+        XSetWindowAttributes attributes{};
+        attributes.colormap = XCreateColormap(display, DefaultRootWindow(display), argb.visual, AllocNone);
+        attributes.background_pixel = 0;
+        attributes.border_pixel = 0;
+        parent = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1200, 800, 0, 32, InputOutput, argb.visual,
+                               CWColormap | CWBackPixel | CWBorderPixel, &attributes);
+    } else {
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 800, 0, 0, 0);
+    }
     XMapWindow(display, parent);
     XSync(display, False);
 
@@ -55,7 +65,7 @@ UiHost::UiHost(float uiScale, float rate) : scale(uiScale), sampleRate(rate) {
 UiHost::~UiHost() {
     close();
     if (display != nullptr) {
-        XDestroyWindow(display, parent);
+        if (parent != 0) XDestroyWindow(display, parent);
         XCloseDisplay(display);
     }
 }
@@ -146,6 +156,28 @@ void UiHost::key(const char* keysym) {
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     pump(3);
+}
+
+void UiHost::resizeUi(int w, int h) {
+    const auto* uiResize = static_cast<const LV2UI_Resize*>(descriptor()->extension_data(LV2_UI__resize));
+    if (uiResize != nullptr) uiResize->ui_resize(handle, w, h);
+}
+
+std::vector<std::uint32_t> UiHost::captureRgb(int x, int y, int w, int h) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, widget, &attributes);
+    const Visual* visual = attributes.visual;
+    std::vector<std::uint32_t> pixels = capture(x, y, w, h);
+    auto channel = [](std::uint32_t pixel, unsigned long mask) {
+        if (mask == 0) return 0u;
+        const auto bits = static_cast<unsigned>(__builtin_popcountl(mask));
+        const std::uint32_t value = static_cast<std::uint32_t>((pixel & mask) >> __builtin_ctzl(mask));
+        return bits >= 8 ? value >> (bits - 8) : value << (8 - bits);  // the top bits: within 2^(8 - bits) below
+    };
+    for (std::uint32_t& p : pixels)
+        p = (channel(p, visual->red_mask) << 16) | (channel(p, visual->green_mask) << 8) |
+            channel(p, visual->blue_mask);
+    return pixels;
 }
 
 std::vector<std::uint32_t> UiHost::capture(int x, int y, int w, int h) {

@@ -27,12 +27,19 @@ struct Touch {
     bool grabbed;
 };
 
+// How the host's own window is made: on the display $DISPLAY names or
+// another one, with the screen's default visual or a 32-bit ARGB one.
+struct ParentWindow {
+    const char* display = nullptr;  // null: $DISPLAY
+    bool argb = false;
+};
+
 class UiHost {
 public:
     // The UI library's descriptor 0, or null with the reason on stderr.
     static const LV2UI_Descriptor* descriptor();
 
-    explicit UiHost(float scale = 1.0f, float sampleRate = 48000.0f);
+    explicit UiHost(float scale = 1.0f, float sampleRate = 48000.0f, ParentWindow parentWindow = {});
     ~UiHost();
     UiHost(const UiHost&) = delete;
     UiHost& operator=(const UiHost&) = delete;
@@ -46,8 +53,11 @@ public:
     void sendDefaults();
     // Calls the UI's idle `times` times, letting the X server catch up between.
     void pump(int times = 3);
-    // One idle call and nothing else, as a host's idle timer makes it.
-    void idleOnce() { idle->idle(handle); }
+    // One idle call and nothing else, as a host's idle timer makes it; its
+    // result, non-zero once the UI is gone.
+    int idleOnce() { return idle->idle(handle); }
+    // The host resizes the window it embeds the UI in, through ui:resize.
+    void resizeUi(int width, int height);
 
     // Pointer and keys, in the UI window's pixels.
     void moveTo(float x, float y);
@@ -58,8 +68,10 @@ public:
     void scroll(float x, float y, int notches);  // positive: up
     void key(const char* keysym);
 
-    // The UI window's content, 32-bit pixels.
+    // The UI window's content, 32-bit pixels as the visual has them.
     std::vector<std::uint32_t> capture(int x, int y, int width, int height);
+    // The same as 0xRRGGBB, whatever the window's visual.
+    std::vector<std::uint32_t> captureRgb(int x, int y, int width, int height);
     bool savePng(const std::string& path);
 
     Display* display = nullptr;

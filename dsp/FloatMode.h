@@ -6,8 +6,10 @@
 #include <xmmintrin.h>
 #endif
 
-// The floating-point control of the calling thread: on x86 the SSE control
-// and status register (the library does no x87 arithmetic), on AArch64 FPCR.
+// The floating-point state of the calling thread: on x86 the SSE control and
+// status register (the library does no x87 arithmetic), on AArch64 the
+// control register FPCR in the low word and the status register FPSR, whose
+// exception flags a caller may look at, in the high word.
 //
 // Flush-to-zero keeps the decaying recursive states from turning into slow
 // subnormal numbers; on x86 denormals-are-zero covers subnormal inputs too.
@@ -23,17 +25,24 @@ inline void setFloatMode(unsigned int mode) { _mm_setcsr(mode); }
 inline void switchToFlushToZero() { setFloatMode(floatMode() | flushToZeroBits); }
 #elif defined(__aarch64__)
 constexpr std::uint64_t flushToZeroBits = std::uint64_t{1} << 24;  // FPCR.FZ
-// FZ alone: round to nearest, no exception trapped, no default-NaN mode.
+// FZ alone: round to nearest, no exception trapped, no default-NaN mode; no
+// flag raised.
 constexpr std::uint64_t runMode = flushToZeroBits;
 
 inline std::uint64_t floatMode() {
-    std::uint64_t mode;
-    __asm__ __volatile__("mrs %0, fpcr" : "=r"(mode));
-    return mode;
+    std::uint64_t control, status;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(control));
+    __asm__ __volatile__("mrs %0, fpsr" : "=r"(status));
+    return (status << 32) | (control & 0xFFFF'FFFFu);
 }
-inline void setFloatMode(std::uint64_t mode) { __asm__ __volatile__("msr fpcr, %0" : : "r"(mode)); }
-// At load the whole register is written: FZ alone, round to nearest, no traps.
-inline void switchToFlushToZero() { setFloatMode(flushToZeroBits); }
+inline void setFloatMode(std::uint64_t mode) {
+    const std::uint64_t control = mode & 0xFFFF'FFFFu, status = mode >> 32;
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(control));
+    __asm__ __volatile__("msr fpsr, %0" : : "r"(status));
+}
+// At load the whole control register is written: FZ alone, round to nearest,
+// no traps. The flags stay as they are.
+inline void switchToFlushToZero() { __asm__ __volatile__("msr fpcr, %0" : : "r"(flushToZeroBits)); }
 #else
 constexpr unsigned int flushToZeroBits = 0;
 constexpr unsigned int runMode = 0;
