@@ -60,6 +60,8 @@ std::vector<float> renderOnThread(PedalHost& host, const std::vector<float>& inp
     std::vector<float> output;
     bool modeKept = true;
     std::thread audio([&] {
+        // No flag raised yet, whatever the thread inherited: the run must not raise any.
+        std::feclearexcept(FE_ALL_EXCEPT);
         if (mode != nullptr) {
             std::fesetround(mode->rounding);
             if (mode->trapped != 0) feenableexcept(mode->trapped);
