@@ -7,7 +7,9 @@
 // (the median is shown), and each figure's ratio to the first plug-in named.
 //
 //   host_bench [--frames N] [--rounds R] [--blocks B,B...] [--instances N,N...]
-//              [--signals signal,impulse,loud] URI [URI...]
+//              [--signals signal,impulse,loud] URI [symbol=value...] [URI...]
+// A symbol=value after a URI sets that control of that plug-in (the same URI
+// may come again with other settings).
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
@@ -81,13 +83,21 @@ struct Runner {
     std::vector<float*> inputs;
 };
 
-Runner makeRunner(Host& host, const LilvPlugin* plugin, std::uint32_t block) {
+using Settings = std::vector<std::pair<std::string, float>>;
+
+Runner makeRunner(Host& host, const LilvPlugin* plugin, const Settings& settings, std::uint32_t block) {
     Runner runner;
     runner.instance = lilv_plugin_instantiate(plugin, rate, host.features);
     if (runner.instance == nullptr) return runner;
     const std::uint32_t ports = lilv_plugin_get_num_ports(plugin);
     runner.controls.resize(ports);
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, runner.controls.data());
+    for (const auto& [symbol, value] : settings) {
+        LilvNode* name = lilv_new_string(host.world, symbol.c_str());
+        if (const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, name))
+            runner.controls[lilv_port_get_index(plugin, port)] = value;
+        lilv_node_free(name);
+    }
     runner.audio.reserve(ports);
     runner.atoms.reserve(ports);
     LilvNode* audioClass = lilv_new_uri(host.world, LILV_URI_AUDIO_PORT);
@@ -140,10 +150,10 @@ double timeRunner(Runner& runner, const std::vector<float>& signal, std::size_t 
 }
 
 // Slowest thread's ns per sample with `count` instances on as many threads.
-double measure(Host& host, const LilvPlugin* plugin, const Signal& signal, int count, std::size_t frames,
-               std::uint32_t block) {
+double measure(Host& host, const LilvPlugin* plugin, const Settings& settings, const Signal& signal, int count,
+               std::size_t frames, std::uint32_t block) {
     std::vector<Runner> runners;
-    for (int i = 0; i < count; ++i) runners.push_back(makeRunner(host, plugin, block));
+    for (int i = 0; i < count; ++i) runners.push_back(makeRunner(host, plugin, settings, block));
     if (std::any_of(runners.begin(), runners.end(), [](const Runner& r) { return r.instance == nullptr; })) return NAN;
     std::vector<double> results(static_cast<std::size_t>(count));
     std::vector<std::thread> threads;
@@ -187,6 +197,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint32_t> counts = {1, 2, 4};
     std::vector<std::string> signalNames;
     std::vector<std::string> uris;
+    std::vector<Settings> settingsOf;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::strtoul(argv[++i], nullptr, 10);
@@ -201,8 +212,13 @@ int main(int argc, char** argv) {
                 if (std::strstr(argv[i + 1], name.c_str()) != nullptr) signalNames.push_back(name);
             }
             ++i;
+        } else if (const char* equals = std::strchr(argv[i], '=');
+                   equals != nullptr && !uris.empty() && std::strstr(argv[i], "://") == nullptr) {
+            settingsOf.back().emplace_back(std::string(argv[i], static_cast<std::size_t>(equals - argv[i])),
+                                           std::strtof(equals + 1, nullptr));
         } else {
             uris.emplace_back(argv[i]);
+            settingsOf.emplace_back();
         }
     }
     const bool blocksValid = !blocks.empty() && std::find(blocks.begin(), blocks.end(), 0u) == blocks.end();
@@ -219,7 +235,9 @@ int main(int argc, char** argv) {
     lilv_world_load_all(host.world);
     std::vector<const LilvPlugin*> plugins;
     std::vector<std::string> names;
-    for (const std::string& uri : uris) {
+    std::vector<Settings> settings;
+    for (std::size_t u = 0; u < uris.size(); ++u) {
+        const std::string& uri = uris[u];
         LilvNode* node = lilv_new_uri(host.world, uri.c_str());
         const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(host.world), node);
         lilv_node_free(node);
@@ -228,9 +246,13 @@ int main(int argc, char** argv) {
             continue;
         }
         LilvNode* name = lilv_plugin_get_name(plugin);
-        names.emplace_back(lilv_node_as_string(name));
+        std::string shown = lilv_node_as_string(name);
+        for (const auto& [symbol, value] : settingsOf[u])
+            shown += " " + symbol + "=" + std::to_string(value).substr(0, 4);
+        names.push_back(shown);
         lilv_node_free(name);
         plugins.push_back(plugin);
+        settings.push_back(settingsOf[u]);
     }
     if (plugins.empty()) return 1;
 
@@ -253,7 +275,7 @@ int main(int argc, char** argv) {
                 for (const std::uint32_t count : counts) {
                     for (std::size_t p = 0; p < plugins.size(); ++p) {
                         samples[{p, block, s, count}].push_back(
-                            measure(host, plugins[p], signals[s], static_cast<int>(count), frames, block));
+                            measure(host, plugins[p], settings[p], signals[s], static_cast<int>(count), frames, block));
                     }
                 }
             }

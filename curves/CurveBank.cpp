@@ -28,4 +28,5 @@ void CurveBank::render(std::size_t index) {
     shaping.max = 4.0f;
     shaping.scale = 125.0f;
     shaping.render([this, index](float x) { return evaluate(index, x); });
+    ++renders;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "curves/CurvePresets.h"
 #include "curves/CurveTable.h"
@@ -14,6 +15,7 @@ struct CurveBank {
     CurveTable linearTable;
     CurveTable bsplineTable;
     CurveTable hermiteTable;
+    std::uint64_t renders = 0;  // counts the shaping table's renders, for what is made from it
 
     CurveTable& tableFor(InterpolationKind kind);
     const CurveTable& tableFor(InterpolationKind kind) const;

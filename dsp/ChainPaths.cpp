@@ -24,9 +24,9 @@ struct Paths {
         // At load, before any run: the constructor may run before libgcc's
         // own, so the CPU is asked here.
         __builtin_cpu_init();
-        if (supportsX8664v3()) paths[count++] = ChainPath{"avx2", processSpanAvx2};
+        if (supportsX8664v3()) paths[count++] = ChainPath{"avx2", processSpanAvx2, processHqSpanAvx2};
 #endif
-        paths[count++] = ChainPath{"baseline", processSpanBaseline};
+        paths[count++] = ChainPath{"baseline", processSpanBaseline, processHqSpanBaseline};
     }
 };
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dsp/DistortionPedal.h"
+#include "dsp/HqPedal.h"
 
 // One span of up to 256 frames through the whole chain, as
 // DistortionPedal::process hands it over; with `ticking`, the smoothers tick
@@ -15,9 +16,14 @@
 using SpanKernel = void (*)(DistortionPedal& pedal, const float* input, float* output, float* driven,
                             std::uint32_t frames, bool ticking);
 
+// The same for the HQ edition at qualities 1 and 2, and while its quality changes.
+using HqSpanKernel = void (*)(HqPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
+                              bool ticking);
+
 struct ChainPath {
     const char* name;
     SpanKernel processSpan;
+    HqSpanKernel processHqSpan;
 };
 
 constexpr std::uint32_t spanFrames = 256;
@@ -35,7 +41,11 @@ const ChainPath& chosenChainPath();
 // The kernels themselves; the AVX2 one is not available on other CPUs.
 void processSpanBaseline(DistortionPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
                          bool ticking);
+void processHqSpanBaseline(HqPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
+                           bool ticking);
 #if defined(MIRVANE_AVX2_PATH)
 void processSpanAvx2(DistortionPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
                      bool ticking);
+void processHqSpanAvx2(HqPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
+                       bool ticking);
 #endif

@@ -109,8 +109,8 @@ void DistortionPedal::reset() {
     curves.load(curveIndex);
     // The two lines in one append: a record stays whole however many
     // instances log at once.
-    logAlways("%s:\ncontrol points: %d delta:%f", interpolationName(preset.kind), static_cast<int>(preset.pointCount),
-              static_cast<double>(preset.delta));
+    logAlwaysTo(logSink, "%s:\ncontrol points: %d delta:%f", interpolationName(preset.kind),
+                static_cast<int>(preset.pointCount), static_cast<double>(preset.delta));
     curves.render(curveIndex);
 }
 

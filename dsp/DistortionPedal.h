@@ -6,6 +6,7 @@
 #include "curves/CurveBank.h"
 #include "dsp/PeakFilter.h"
 #include "dsp/Smoothing.h"
+#include "log/Log.h"
 #include "ports/Ports.h"
 
 // The processor of one instance. Every table is a fixed array inside the
@@ -58,6 +59,9 @@ public:
 
     // One per smoothed control port, in port order (smootherOf gives a row's).
     Smoothers smoothers = startingSmoothers();
+
+    // Where curve changes are logged: the log file itself when none is given.
+    const LogSink* logSink = nullptr;
 
     // A control port's new value, by its row of the port table: an immediate
     // control takes effect at once, a smoothed one becomes its smoother's

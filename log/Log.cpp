@@ -48,39 +48,25 @@ int openOwnFile(int flags, std::uint64_t& size) {
     return fd;
 }
 
-void appendLine(const char* format, va_list arguments) {
-    // One write per message, from a fixed buffer: a message of several lines
-    // stays whole between other writers' messages, and the audio thread
-    // allocates nothing here.
-    char line[512];
+// One record from a format, in a fixed buffer: the audio thread allocates
+// nothing here. Its length with the newline, or 0.
+std::size_t formatRecord(char (&line)[512], const char* format, va_list arguments) {
     int length = std::vsnprintf(line, sizeof line - 1, format, arguments);
-    if (length < 0) return;
+    if (length < 0) return 0;
     if (length > static_cast<int>(sizeof line) - 2) length = sizeof line - 2;
     line[length] = '\n';
+    return static_cast<std::size_t>(length) + 1;
+}
 
-    const auto record = static_cast<std::size_t>(length) + 1;
-
-    // A message that cannot be written is dropped whole: one that would pass
-    // the file-size limit is not begun, and a short write (a full disk) is
-    // taken back to the record's start, so the file only ever holds whole
-    // records.
-    std::uint64_t size = 0;
-    const int fd = openOwnFile(O_WRONLY | O_APPEND | O_CREAT, size);
-    if (fd < 0) return;
-    if (record > fileSizeLimit.load() || size > fileSizeLimit.load() - record) {
-        close(fd);
-        return;
+void appendLine(const LogSink* sink, const char* format, va_list arguments) {
+    char line[512];
+    const std::size_t record = formatRecord(line, format, arguments);
+    if (record == 0) return;
+    if (sink != nullptr) {
+        sink->send(sink->context, line, record);
+    } else {
+        writeLogRecord(line, record);
     }
-    const ssize_t written = write(fd, line, record);
-    if (written > 0 && static_cast<std::size_t>(written) < record) {
-        // Appending leaves the offset at the end of what this write added.
-        const off_t end = lseek(fd, 0, SEEK_CUR);
-        if (end >= written) {
-            const int undone = ftruncate(fd, end - written);
-            static_cast<void>(undone);  // should that fail too, nothing more can be done
-        }
-    }
-    close(fd);
 }
 
 // The level is read from the file's first bytes only. Leading white space,
@@ -139,13 +125,45 @@ void logAtLevel(std::int32_t level, const char* format, ...) {
     if (level > logLevel.load()) return;
     va_list arguments;
     va_start(arguments, format);
-    appendLine(format, arguments);
+    appendLine(nullptr, format, arguments);
     va_end(arguments);
 }
 
 void logAlways(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    appendLine(format, arguments);
+    appendLine(nullptr, format, arguments);
     va_end(arguments);
+}
+
+void logAlwaysTo(const LogSink* sink, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    appendLine(sink, format, arguments);
+    va_end(arguments);
+}
+
+void writeLogRecord(const char* record, std::size_t length) {
+    // One write per record: a record of several lines stays whole between
+    // other writers' records. One that cannot be written is dropped whole:
+    // past the file-size limit it is not begun, and a short write (a full
+    // disk) is taken back to the record's start, so the file only ever holds
+    // whole records.
+    std::uint64_t size = 0;
+    const int fd = openOwnFile(O_WRONLY | O_APPEND | O_CREAT, size);
+    if (fd < 0) return;
+    if (length > fileSizeLimit.load() || size > fileSizeLimit.load() - length) {
+        close(fd);
+        return;
+    }
+    const ssize_t written = write(fd, record, length);
+    if (written > 0 && static_cast<std::size_t>(written) < length) {
+        // Appending leaves the offset at the end of what this write added.
+        const off_t end = lseek(fd, 0, SEEK_CUR);
+        if (end >= written) {
+            const int undone = ftruncate(fd, end - written);
+            static_cast<void>(undone);  // should that fail too, nothing more can be done
+        }
+    }
+    close(fd);
 }

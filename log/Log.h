@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The diagnostic log: a plain text file whose first integer sets the level.
@@ -22,3 +23,17 @@ void logAtLevel(std::int32_t level, const char* format, ...) __attribute__((form
 
 // The same whatever the level.
 void logAlways(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Somewhere other than the file for one writer's records: a plug-in on a
+// real-time thread hands them to its host's worker, which writes each with
+// writeLogRecord, in the order given. A record holds its newline.
+struct LogSink {
+    void (*send)(void* context, const char* record, std::size_t length);
+    void* context;
+};
+
+// logAlways, to `sink` when one is given.
+void logAlwaysTo(const LogSink* sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Appends one record as the writers above do, whole or not at all.
+void writeLogRecord(const char* record, std::size_t length);

@@ -26,21 +26,11 @@ const struct SwitchToFlushToZeroAtLoad {
 
 PedalInstance* asInstance(LV2_Handle handle) { return static_cast<PedalInstance*>(handle); }
 
-// Whether the rate is one the filters can be designed at once it is a float.
-// Compared in double first, so that a nonsense rate is refused before any
-// conversion (which would overflow) is made.
-bool usableRate(double sampleRate) {
-    if (!(std::isfinite(sampleRate) && sampleRate > 0.0 &&
-          sampleRate <= static_cast<double>(std::numeric_limits<float>::max())))
-        return false;
-    return designableRate(static_cast<float>(sampleRate));
-}
-
 // Instantiation class: may allocate and read the log file; never on the audio
 // thread. A rate the filters cannot work at gives a null handle, so that the
 // host knows; nothing else has happened then.
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
-    if (!usableRate(sampleRate)) return nullptr;
+    if (!usableSampleRate(sampleRate)) return nullptr;
     readLogLevel();
     auto* instance = static_cast<PedalInstance*>(std::malloc(sizeof(PedalInstance)));
     if (instance == nullptr) return nullptr;

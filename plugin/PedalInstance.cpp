@@ -1,6 +1,8 @@
 #include "plugin/PedalInstance.h"
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -14,6 +16,15 @@ inline void scanRows(PedalInstance& instance, std::index_sequence<Row...>) {
 }
 
 }  // namespace
+
+bool usableSampleRate(double sampleRate) {
+    // Compared in double first, so that a nonsense rate is refused before any
+    // conversion (which would overflow) is made.
+    if (!(std::isfinite(sampleRate) && sampleRate > 0.0 &&
+          sampleRate <= static_cast<double>(std::numeric_limits<float>::max())))
+        return false;
+    return designableRate(static_cast<float>(sampleRate));
+}
 
 void PedalInstance::initPorts() {
     audioIn = nullptr;

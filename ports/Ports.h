@@ -52,6 +52,7 @@ enum class ControlRole : std::uint8_t {
     mix,              // -100 the input only, 0 both at equal power, 100 processed only
     bandAmount,       // x 0.02: 50 is unity
     curve,            // index of a built-in curve
+    quality,          // the HQ edition's shaper: as the original, anti-aliased, or oversampled too
 };
 
 // Sections in which hosts and the UI show the controls.
@@ -210,6 +211,61 @@ static_assert(controlPort(Port::curve).taper == Taper::stepped &&
 
 // The built-in curve that a value of the curve port selects.
 constexpr std::uint64_t curveIndexFromPort(float value) { return stepIndex(controlPort(Port::curve), value); }
+
+// The HQ edition: the original's 21 ports, then its quality (0 as the
+// original, bit for bit; 1 anti-aliased; 2 anti-aliased and oversampled) and
+// the latency it reports, in whole frames, as an output.
+constexpr std::uint32_t qualityPortIndex = portCount;
+constexpr std::uint32_t latencyPortIndex = portCount + 1;
+constexpr std::uint32_t hqPortCount = portCount + 2;
+constexpr std::uint32_t qualityCount = 3;
+
+inline constexpr ControlPort qualityControl = {static_cast<Port>(qualityPortIndex),
+                                               "quality",
+                                               "Quality",
+                                               ControlRole::quality,
+                                               0,
+                                               PortGroup::driveAndShape,
+                                               Taper::stepped,
+                                               0.0f,
+                                               static_cast<float>(qualityCount - 1),
+                                               1.0f,
+                                               portRows::immediate};
+
+constexpr std::uint64_t qualityFromPort(float value) { return stepIndex(qualityControl, value); }
+
+// The controls a plug-in has, in port order from the first control port: the
+// original's 18, or the HQ edition's 19 (its quality last). A UI shows these.
+struct ControlSet {
+    const ControlPort* rows;
+    std::size_t count;
+
+    constexpr const ControlPort& operator[](std::size_t row) const { return rows[row]; }
+    constexpr const ControlPort* begin() const { return rows; }
+    constexpr const ControlPort* end() const { return rows + count; }
+};
+
+constexpr std::size_t mostControls = controlPortCount + 1;
+
+inline constexpr std::array<ControlPort, mostControls> hqControlPorts = [] {
+    std::array<ControlPort, mostControls> rows{};
+    for (std::size_t row = 0; row < controlPortCount; ++row) rows[row] = controlPorts[row];
+    rows[controlPortCount] = qualityControl;
+    return rows;
+}();
+
+inline constexpr ControlSet originalControls{controlPorts.data(), controlPortCount};
+inline constexpr ControlSet hqControls{hqControlPorts.data(), mostControls};
+
+// The value of every port either plug-in has, by port index.
+using PortValues = std::array<float, hqPortCount>;
+
+// Every control's default, by port index; other ports hold 0.
+constexpr PortValues defaultValuesOf(ControlSet controls) {
+    PortValues values{};
+    for (const ControlPort& control : controls) values[static_cast<std::size_t>(control.port)] = control.defaultValue;
+    return values;
+}
 
 // Every port's default, by port index; the audio ports hold 0.
 constexpr std::array<float, portCount> defaultPortValues() {

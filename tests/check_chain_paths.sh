@@ -1,7 +1,7 @@
 #!/bin/sh
 # Each object holding a build of the chain for one processor (the objects
-# that define a processSpan... entry point) defines that one global symbol
-# and no other. Any other, an inline function emitted out of line say, could
+# that define a processSpan... entry point) defines its entry points, the
+# original's and the HQ edition's (processHqSpan...), and no other global. Any other, an inline function emitted out of line say, could
 # be picked by the linker for code built for another processor, and run
 # there. Usage: check_chain_paths.sh OBJECT... (the processor library's)
 set -eu
@@ -17,7 +17,8 @@ for object in "$@"; do
     esac
     echo "$(basename "$object"):"
     printf '%s\n' "$globals" | sed 's/^/    /'
-    [ "$(printf '%s\n' "$globals" | wc -l)" -eq 1 ] || exit 1
+    others=$(printf '%s\n' "$globals" | grep -v -E '^process(Hq)?Span[A-Za-z0-9]*\(' || true)
+    [ -z "$others" ] || { echo "  not an entry point: $others"; exit 1; }
     status=0
 done
 # No chain build found at all fails too.

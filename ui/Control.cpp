@@ -72,6 +72,10 @@ std::string valueText(const ControlPort& control, float value) {
             const std::uint64_t index = curveIndexFromPort(value);
             return std::to_string(index) + " " + curvePresets[index].name;
         }
+        case ControlRole::quality: {
+            static const char* const qualities[qualityCount] = {"as the original", "anti-aliased", "oversampled"};
+            return qualities[qualityFromPort(value)];
+        }
         // A control without a format of its own: its number.
         default: return formatted("%.2f", static_cast<double>(v));
     }

@@ -13,10 +13,11 @@ const ControlPort& curveControl() { return controlPort(Port::curve); }
 
 }  // namespace
 
-Editor::Editor(EditorHost& editorHost, float scale) : host(editorHost), current(makeLayout(scale)) {}
+Editor::Editor(EditorHost& editorHost, float scale, ControlSet controls)
+    : host(editorHost), current(makeLayout(scale, controls)), portValues(defaultValuesOf(controls)) {}
 
 void Editor::portEvent(std::uint32_t port, float value) {
-    if (port < firstControlPort || port >= portCount) return;
+    if (port < firstControlPort || port >= firstControlPort + current.controls.count) return;
     if (portValues[port] == value) return;
     portValues[port] = value;
     dirty = true;
@@ -25,7 +26,7 @@ void Editor::portEvent(std::uint32_t port, float value) {
 void Editor::resize(float width, float height) {
     const float scale = scaleToFit(width, height);
     if (scale == current.scale) return;
-    current = makeLayout(scale);
+    current = makeLayout(scale, current.controls);
     dirty = true;
 }
 
@@ -76,7 +77,7 @@ void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
             dirty = true;
             break;
         case Hit::Kind::knob: {
-            const ControlPort& control = controlPorts[hit.index];
+            const ControlPort& control = current.controls[hit.index];
             if (twice) {
                 host.touchPort(portIndex(control.port), true);
                 set(control.port, control.defaultValue);
@@ -116,7 +117,7 @@ void Editor::motion(float x, float y, unsigned modifiers) {
     if (drag == Drag::knob && y != lastY) {
         // Only a move changes the value: the travel's round trip through a
         // logarithmic taper is not exact.
-        const ControlPort& control = controlPorts[dragIndex];
+        const ControlPort& control = current.controls[dragIndex];
         const float travel = dragTravel * current.scale * (fine ? 10.0f : 1.0f);
         dragPosition = std::clamp(dragPosition - (y - lastY) / travel, 0.0f, 1.0f);
         set(control.port, valueAtPosition(control, dragPosition));
@@ -139,7 +140,7 @@ void Editor::motion(float x, float y, unsigned modifiers) {
 
 void Editor::endDrag() {
     if (drag == Drag::knob) {
-        host.touchPort(portIndex(controlPorts[dragIndex].port), false);
+        host.touchPort(portIndex(current.controls[dragIndex].port), false);
     } else if (drag == Drag::eqHandle) {
         host.touchPort(portIndex(eqBands[dragIndex].frequency), false);
         host.touchPort(portIndex(eqBands[dragIndex].gain), false);
@@ -157,15 +158,16 @@ void Editor::scroll(float x, float y, int notches, unsigned modifiers) {
         stepCurve(notches);
         return;
     }
-    Port port;
+    const ControlPort* control = nullptr;
     if (hit.kind == Hit::Kind::knob) {
-        port = controlPorts[hit.index].port;
+        control = &current.controls[hit.index];
     } else if (hit.kind == Hit::Kind::eqHandle) {
-        port = eqBands[hit.index].q;  // the wheel sets the band's width
+        control = &controlPort(eqBands[hit.index].q);  // the wheel sets the band's width
     } else {
         return;
     }
-    const float next = steppedValue(controlPort(port), value(port), notches, fine);
+    const Port port = control->port;
+    const float next = steppedValue(*control, value(port), notches, fine);
     if (next == value(port)) return;
     host.touchPort(portIndex(port), true);
     set(port, next);

@@ -36,7 +36,8 @@ public:
     static constexpr std::uint32_t doubleClickMs = 400;
     static constexpr float doubleClickReach = 4;
 
-    explicit Editor(EditorHost& editorHost, float scale = 1);
+    // The controls are the plug-in's: the original's, or the HQ edition's.
+    explicit Editor(EditorHost& editorHost, float scale = 1, ControlSet controls = originalControls);
 
     // A value from the host: a preset, automation, another UI.
     void portEvent(std::uint32_t port, float value);
@@ -51,12 +52,12 @@ public:
     void key(Key key);
 
     const Layout& layout() const { return current; }
-    const std::array<float, portCount>& values() const { return portValues; }
+    const PortValues& values() const { return portValues; }
     float value(Port port) const { return portValues[static_cast<std::size_t>(port)]; }
     bool pickerOpen() const { return picker; }
 
-    // The knob being dragged (its row), or controlPortCount for none.
-    std::size_t draggedKnob() const { return drag == Drag::knob ? dragIndex : controlPortCount; }
+    // The knob being dragged (its row), or mostControls for none.
+    std::size_t draggedKnob() const { return drag == Drag::knob ? dragIndex : mostControls; }
     // The EQ band whose handle is being dragged, or eqBands.size() for none.
     std::size_t draggedBand() const { return drag == Drag::eqHandle ? dragIndex : eqBands.size(); }
 
@@ -72,7 +73,7 @@ private:
 
     EditorHost& host;
     Layout current;
-    std::array<float, portCount> portValues = defaultPortValues();
+    PortValues portValues;
     bool picker = false;
     bool dirty = true;
 

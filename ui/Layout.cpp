@@ -23,8 +23,9 @@ Rect scaled(float x, float y, float width, float height, float scale) {
 
 }  // namespace
 
-Layout makeLayout(float scale) {
+Layout makeLayout(float scale, ControlSet controls) {
     Layout layout;
+    layout.controls = controls;
     layout.scale = scale;
     layout.width = Layout::baseWidth * scale;
     layout.height = Layout::baseHeight * scale;
@@ -36,7 +37,7 @@ Layout makeLayout(float scale) {
     // the table finds room in its group.
     std::array<std::size_t, groupCount> knobsIn{};
     for (std::size_t g = 0; g < groupCount; ++g) {
-        for (const ControlPort& control : controlPorts) knobsIn[g] += control.group == groupOrder[g] ? 1 : 0;
+        for (const ControlPort& control : controls) knobsIn[g] += control.group == groupOrder[g] ? 1 : 0;
     }
     const float rowWidth = Layout::baseWidth - (groupsPerRow + 1) * margin;
     float x = margin;
@@ -53,8 +54,8 @@ Layout makeLayout(float scale) {
         const float slotWidth =
             std::min(knobWidth, (width - 2 * groupPadding) / static_cast<float>(std::max<std::size_t>(knobsIn[g], 1)));
         std::size_t slot = 0;
-        for (std::size_t row = 0; row < controlPortCount; ++row) {
-            if (controlPorts[row].group != groupOrder[g]) continue;
+        for (std::size_t row = 0; row < controls.count; ++row) {
+            if (controls[row].group != groupOrder[g]) continue;
             layout.knobs[row] = scaled(x + groupPadding + static_cast<float>(slot) * slotWidth, y + groupHeader + 4,
                                        slotWidth, knobHeight, scale);
             ++slot;
@@ -109,7 +110,7 @@ float Layout::curveY(float output) const {
     return curveView.y + curveView.height * (curveOutputSpan - o) / (2 * curveOutputSpan);
 }
 
-Hit hitTest(const Layout& layout, const std::array<float, portCount>& values, bool pickerOpen, float x, float y) {
+Hit hitTest(const Layout& layout, const PortValues& values, bool pickerOpen, float x, float y) {
     if (pickerOpen) {
         for (std::size_t c = 0; c < curvePresetCount; ++c) {
             if (layout.pickerCells[c].contains(x, y)) return Hit{Hit::Kind::pickerCell, c};
@@ -132,7 +133,7 @@ Hit hitTest(const Layout& layout, const std::array<float, portCount>& values, bo
         return nearest;
     }
     if (layout.curveView.contains(x, y)) return Hit{Hit::Kind::curveView, 0};
-    for (std::size_t row = 0; row < controlPortCount; ++row) {
+    for (std::size_t row = 0; row < layout.controls.count; ++row) {
         if (layout.knobs[row].contains(x, y)) return Hit{Hit::Kind::knob, row};
     }
     return Hit{};

@@ -49,9 +49,10 @@ struct Layout {
     float width = baseWidth, height = baseHeight;
     Rect curveView{};
     Rect eqView{};
-    std::array<Rect, groupCount> groups{};       // in the order of groupOrder
-    std::array<Rect, controlPortCount> knobs{};  // by row of the port table
-    Rect picker{};                               // the curve picker, over everything
+    ControlSet controls = originalControls;
+    std::array<Rect, groupCount> groups{};   // in the order of groupOrder
+    std::array<Rect, mostControls> knobs{};  // by row of `controls`
+    Rect picker{};                           // the curve picker, over everything
     std::array<Rect, curvePresetCount> pickerCells{};
 
     // The knob's dial within its cell.
@@ -78,7 +79,7 @@ constexpr std::array<PortGroup, groupCount> groupOrder = {PortGroup::preEq, Port
 constexpr float smallestScale = 0.25f;
 constexpr float largestScale = 8.0f;
 
-Layout makeLayout(float scale);
+Layout makeLayout(float scale, ControlSet controls = originalControls);
 
 // The scale at which the layout fills a window of this size best.
 float scaleToFit(float width, float height);
@@ -95,4 +96,4 @@ struct Hit {
 
 // `values` by port index: the EQ handles sit where their bands are. With the
 // picker open, only the picker can be hit.
-Hit hitTest(const Layout& layout, const std::array<float, portCount>& values, bool pickerOpen, float x, float y);
+Hit hitTest(const Layout& layout, const PortValues& values, bool pickerOpen, float x, float y);

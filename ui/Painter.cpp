@@ -236,7 +236,7 @@ void paintEqView(cairo_t* cr, const Editor& editor, float sampleRate) {
 }
 
 void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged) {
-    const ControlPort& control = controlPorts[row];
+    const ControlPort& control = l.controls[row];
     const Rect& cell = l.knobs[row];
     const float s = l.scale;
     const double cx = cell.centreX(), cy = l.dialCentreY(cell), radius = l.knobRadius();
@@ -284,8 +284,8 @@ void paintGroups(cairo_t* cr, const Editor& editor) {
         drawText(cr, portGroupName(groupOrder[g]).label, l.groups[g].x + 10 * l.scale, l.groups[g].y + 17 * l.scale,
                  12 * l.scale, Align::left, true);
     }
-    for (std::size_t row = 0; row < controlPortCount; ++row)
-        paintKnob(cr, l, row, editor.value(controlPorts[row].port), editor.draggedKnob() == row);
+    for (std::size_t row = 0; row < l.controls.count; ++row)
+        paintKnob(cr, l, row, editor.value(l.controls[row].port), editor.draggedKnob() == row);
 }
 
 void paintPicker(cairo_t* cr, const Editor& editor, CurvePlot& curves) {

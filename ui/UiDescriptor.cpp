@@ -22,8 +22,8 @@
 #include "ui/Plots.h"
 #include "ui/X11View.h"
 
-#ifndef MIRVANE_PLUGIN_URI
-#error "MIRVANE_PLUGIN_URI must name the plug-in"
+#if !defined(MIRVANE_PLUGIN_URI) || !defined(MIRVANE_HQ_PLUGIN_URI)
+#error "MIRVANE_PLUGIN_URI and MIRVANE_HQ_PLUGIN_URI must name the plug-ins"
 #endif
 
 namespace {
@@ -32,12 +32,12 @@ namespace {
 class PedalUi final : public EditorHost {
 public:
     PedalUi(LV2UI_Write_Function writeFunction, LV2UI_Controller hostController, const LV2UI_Touch* touchFeature,
-            float scale, float rate)
+            float scale, float rate, ControlSet controls)
         : write(writeFunction),
           controller(hostController),
           touch(touchFeature),
           sampleRate(rate),
-          editor(*this, scale) {}
+          editor(*this, scale, controls) {}
 
     void writePort(std::uint32_t port, float value) override { write(controller, port, sizeof value, 0, &value); }
     void touchPort(std::uint32_t port, bool grabbed) override {
@@ -85,7 +85,9 @@ float floatOption(const LV2_Options_Option* options, const LV2_URID_Map* map, co
 // nearest, no exception trapped) and gives the host's thread its own back:
 // a host that traps exceptions must not get one from the UI's drawing.
 
-LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function write,
+const LV2UI_Descriptor& hqDescriptor();
+
+LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char*, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
     const ScopedFloatMode computingMode;
     const void* parent = feature(features, LV2_UI__parent);
@@ -98,7 +100,10 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*, LV2U
     const float scale = usableScale(floatOption(options, map, LV2_UI__scaleFactor, 1.0f));
     const float sampleRate = floatOption(options, map, LV2_PARAMETERS__sampleRate, 48000.0f);
 
-    auto ui = std::unique_ptr<PedalUi>(new (std::nothrow) PedalUi(write, controller, touch, scale, sampleRate));
+    // The HQ edition's UI shows its quality beside the original's controls.
+    const ControlSet controls = descriptor == &hqDescriptor() ? hqControls : originalControls;
+    auto ui =
+        std::unique_ptr<PedalUi>(new (std::nothrow) PedalUi(write, controller, touch, scale, sampleRate, controls));
     if (ui == nullptr) return nullptr;
     const auto width = static_cast<int>(ui->editor.layout().width);
     const auto height = static_cast<int>(ui->editor.layout().height);
@@ -144,10 +149,16 @@ const void* extension_data(const char* uri) {
     return nullptr;
 }
 
-const LV2UI_Descriptor descriptor = {MIRVANE_PLUGIN_URI "#ui", instantiate, cleanup, port_event, extension_data};
+const LV2UI_Descriptor descriptors[] = {
+    {MIRVANE_PLUGIN_URI "#ui", instantiate, cleanup, port_event, extension_data},
+    {MIRVANE_HQ_PLUGIN_URI "#ui", instantiate, cleanup, port_event, extension_data},
+};
+
+const LV2UI_Descriptor& hqDescriptor() { return descriptors[1]; }
 
 }  // namespace
 
+// Index 0 is the original's UI, 1 the HQ edition's.
 LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-    return index == 0 ? &descriptor : nullptr;
+    return index < 2 ? &descriptors[index] : nullptr;
 }

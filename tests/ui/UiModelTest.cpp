@@ -93,7 +93,7 @@ TEST(UiControl, ValuesReadAsThePlugInMeansThem) {
 TEST(UiLayout, EveryPointFallsOnThePartDrawnThere) {
     for (const float scale : {1.0f, 1.5f, 2.0f}) {
         const Layout layout = makeLayout(scale);
-        const std::array<float, portCount> values = defaultPortValues();
+        const PortValues values = defaultValuesOf(originalControls);
         for (std::size_t row = 0; row < controlPortCount; ++row) {
             const Rect& knob = layout.knobs[row];
             const Hit hit = hitTest(layout, values, false, knob.centreX(), layout.dialCentreY(knob));

@@ -125,7 +125,7 @@ TEST_F(Ui, TheWheelAndTheArrowKeysStepThroughTheCurves) {
 }
 
 TEST_F(Ui, EveryEqHandleMovesItsBandsFrequencyAndGainAndTheWheelItsQ) {
-    std::array<float, portCount> values = defaultPortValues();
+    PortValues values = defaultValuesOf(originalControls);
     for (const EqBand& band : eqBands) {
         const float x = layout.eqX(values[portIndex(band.frequency)]);
         const float y = layout.eqY(values[portIndex(band.gain)]);

@@ -1,0 +1,84 @@
+#pragma once
+
+// The HQ edition's processor: the original's, with the shaper made one of
+// three qualities. Quality 0 runs the original's own code, bit for bit; 1
+// shapes with first-order antiderivative anti-aliasing of the table lookup
+// (curves/IntegratedTable.h) and a peaking band that lifts back the treble
+// the anti-aliasing takes; 2 does that at twice the host's rate, between
+// half-band filters (dsp/HalfBand.h). Everything else, the EQs, roll-off,
+// band, mix, level and DC blocker, runs at the host's rate as in the
+// original, and the driven output is the original's. Quality 2 delays the
+// processed signal by the half-band filters' length, whole frames that
+// latency() reports; the dry signal is delayed to match, so the blend never
+// combs. A change of quality warms the new shaper up, then crossfades to it
+// over 64 frames: no click.
+#include <cstdint>
+
+#include "curves/IntegratedTable.h"
+#include "dsp/DistortionPedal.h"
+#include "dsp/HalfBand.h"
+#include "ports/Ports.h"
+
+enum class Quality : std::uint32_t { original, antiAliased, oversampled };
+
+// What the anti-aliasing keeps of the last input: the input and its integral.
+struct AntiAliasState {
+    double previous = 0.0;
+    double previousIntegral = 0.0;
+};
+
+class HqPedal {
+public:
+    static constexpr std::uint32_t fadeFrames = 64;
+    // Below this step between inputs the difference quotient of the integral
+    // would divide rounding: the lookup at the midpoint stands in.
+    static constexpr double smallestStep = 1e-6;
+    // The anti-aliasing averages over a sample: at the host's rate it takes
+    // 2.4 dB off 10 kHz at 44.1 kHz. A peaking band at 0.34 of the rate, Q
+    // 0.75, +4.55 dB gives it back to within 0.01 dB up to 10 kHz at any rate
+    // from 44.1 kHz (the response and the droop both scale with the rate),
+    // and back to 0 dB at half the rate, where it would lift the aliases.
+    static constexpr float compensationFrequency = 0.34f;  // of the rate
+    static constexpr float compensationQ = 0.75f;
+    static constexpr float compensationGainDb = 4.55f;
+
+    DistortionPedal pedal;
+
+    // Designs the half-band filters for the rate; at instantiate, with the
+    // processor's own rate set.
+    void setSampleRate(float sampleRate);
+
+    // The quality port's value: the first one is taken at once, a change
+    // later crossfades.
+    void setQuality(float portValue);
+    Quality quality() const { return current; }
+    // The frames the current quality delays the processed signal by.
+    std::uint32_t latency() const { return latencyOf(current); }
+    std::uint32_t latencyOf(Quality quality) const;
+
+    void process(const float* input, float* output, float* driven, std::uint32_t frames);
+    void processWith(const struct ChainPath& path, const float* input, float* output, float* driven,
+                     std::uint32_t frames);
+
+    // The states of the HQ shapers and the transition between qualities;
+    // the chain reads and writes them (dsp/ChainSpanHq.inc).
+    IntegratedTable integrated;
+    std::uint64_t integratedRender = 0;  // the shaping table's render it follows
+    HalfBand halfBand;
+    AntiAliasState atRate, atTwiceTheRate;
+    PeakFilter compensation;
+    float upHistory[HalfBand::largestReach] = {};        // the last M driven values
+    float downHistory[2 * HalfBand::largestReach] = {};  // the last 2 M values at twice the rate
+    float dryHistory[HalfBand::largestReach] = {};       // the last M inputs
+    Quality current = Quality::antiAliased;
+    Quality target = Quality::antiAliased;   // differs from current while a change runs
+    Quality pending = Quality::antiAliased;  // a change asked for while one runs
+    std::uint32_t warmupLeft = 0;
+    std::uint32_t faded = 0;
+    bool started = false;
+
+    // Clears the states of `quality`'s shaper, before it starts.
+    void restart(Quality quality);
+    // After a span: a change that has faded in is done.
+    void finishChange();
+};
