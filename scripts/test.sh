@@ -15,7 +15,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 mirvane_install_missing lv2file lv2proc jalv jackd2 valgrind clang-14 libclang-rt-14-dev \
-    ardour xvfb libxtst-dev libqt5x11extras5 x11-utils xdotool libgtk2.0-0 dpkg-dev
+    ardour xvfb libxtst-dev libqt5x11extras5 x11-utils xdotool libgtk2.0-0 libfftw3-dev dpkg-dev
 
 jobs=$(nproc)
 echo "== format and layers"
@@ -42,7 +42,7 @@ echo "== every build of the chain this CPU runs against the stage-by-stage refer
 grep -E '^chain paths|PASSED' "$build/chain-paths.log"
 configure -B "$build/scalar" -DCMAKE_BUILD_TYPE=Release -DMIRVANE_SCALAR=ON -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build/scalar" -j "$jobs" --target mirvane-skelt unit_tests boundary_tests
-run_tests --test-dir "$build/scalar" -j "$jobs" -R '^(ChainReference|Chain|SignalPath|Lifecycle)\.'
+run_tests --test-dir "$build/scalar" -j "$jobs" -R '^(ChainReference|Chain|HqChain|SignalPath|Lifecycle|Hq)\.'
 
 echo "== fuzzing the LV2 entry points for ${MIRVANE_FUZZ_SECONDS:-60} s"
 # Not through a pipe: a finding must fail the run.

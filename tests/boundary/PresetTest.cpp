@@ -49,14 +49,18 @@ PortValues writtenValues(LilvWorld* world, const LilvNode* preset) {
     return values;
 }
 
-TEST(Presets, EveryPresetSetsEveryControlAsWrittenAndPlays) {
+// The same presets apply to both plug-ins; they leave the HQ edition's
+// quality as it was.
+class Presets : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Presets, EveryPresetSetsEveryControlAsWrittenAndPlays) {
     const FreshLog log;
     LilvWorld* world = LoadedBundle::get().world;
-    const LilvPlugin* plugin = LoadedBundle::get().plugin;
+    const LilvPlugin* plugin = GetParam() ? LoadedBundle::get().hqPlugin : LoadedBundle::get().plugin;
     LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
     LilvNodes* presets = lilv_plugin_get_related(plugin, presetClass);
     EXPECT_EQ(lilv_nodes_size(presets), 10u);
-    std::vector<float> minimum(portCount), maximum(portCount);
+    std::vector<float> minimum(hqPortCount), maximum(hqPortCount);
     lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), nullptr);
 
     UridMap map;
@@ -75,7 +79,7 @@ TEST(Presets, EveryPresetSetsEveryControlAsWrittenAndPlays) {
         EXPECT_EQ(applied.size(), portCount - 3) << name << " leaves a control unset";
         EXPECT_EQ(applied, writtenValues(world, preset)) << name;
 
-        PedalHost host;
+        PedalHost host(48000.0, 8192, plugin);
         for (const auto& [symbol, value] : applied) {
             LilvNode* symbolNode = lilv_new_string(world, symbol.c_str());
             const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, symbolNode);
@@ -93,5 +97,8 @@ TEST(Presets, EveryPresetSetsEveryControlAsWrittenAndPlays) {
     lilv_nodes_free(presets);
     lilv_node_free(presetClass);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPlugIns, Presets, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& plugIn) { return plugIn.param ? "Hq" : "Original"; });
 
 }  // namespace

@@ -11,19 +11,23 @@
 // The plug-in as a host sees it: the built bundle loaded through lilv.
 struct LoadedBundle {
     LilvWorld* world;
-    const LilvPlugin* plugin;
+    const LilvPlugin* plugin;    // the original
+    const LilvPlugin* hqPlugin;  // the HQ edition
     static const LoadedBundle& get();
 };
 
-// One instance with its own buffers, every control at the bundle's default.
+// One instance with its own buffers, every control at the bundle's default:
+// of the original, or of the plug-in given.
 class PedalHost {
 public:
-    explicit PedalHost(double sampleRate = 48000.0, std::size_t capacity = 8192);
+    explicit PedalHost(double sampleRate = 48000.0, std::size_t capacity = 8192, const LilvPlugin* plugin = nullptr);
     ~PedalHost();
     PedalHost(const PedalHost&) = delete;
     PedalHost& operator=(const PedalHost&) = delete;
 
     float& control(Port port) { return controls[static_cast<std::size_t>(port)]; }
+    float& quality() { return controls[qualityPortIndex]; }
+    float latency() const { return controls[latencyPortIndex]; }
     void run(std::uint32_t frames) { lilv_instance_run(instance, frames); }
     // Runs `input` through in blocks of `block` frames; returns port 1.
     std::vector<float> process(const std::vector<float>& input, std::uint32_t block);
@@ -39,11 +43,11 @@ public:
     std::vector<float> input;
     std::vector<float> output;
     std::vector<float> driven;
-    std::array<float, portCount> controls{};
+    PortValues controls{};  // by port index; the HQ edition's two more after the original's
 
 private:
     LilvInstance* instance;
 };
 
-// The bundle's default for every control port (audio ports hold 0).
-std::array<float, portCount> defaultControls();
+// The plug-in's default for every control port (audio ports hold 0).
+PortValues defaultControls(const LilvPlugin* plugin);

@@ -1,0 +1,256 @@
+// The HQ edition's chain as written for speed against its stages written
+// plainly, frame by frame: bit for bit at qualities 1 and 2 and through
+// changes of quality, on every path of the chain this CPU runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/ChainPaths.h"
+#include "dsp/HqPedal.h"
+#include "support/LogFile.h"
+#include "tools/Noise.h"
+
+namespace {
+
+// The HQ chain frame by frame: filter 1 and drive, the shaper of each
+// quality from its definition, the post filters one after another, the
+// output sum with the dry input as late as the shaper, the DC blocker.
+class PlainHq {
+public:
+    explicit PlainHq(HqPedal& pedal) : h(pedal) {}
+
+    void setQuality(Quality quality) {
+        if (!started) {
+            current = target = quality;
+            restart(quality);
+            return;
+        }
+        if (quality == current || target != current) return;  // one change at a time
+        target = quality;
+        restart(quality);
+        warmup = quality == Quality::oversampled ? static_cast<std::uint32_t>(2 * h.halfBand.reach + 16)
+                                                 : (quality == Quality::antiAliased ? 16 : 0);
+        faded = 0;
+    }
+
+    void process(const float* input, float* output, float* driven, std::uint32_t frames) {
+        if (!started) {
+            h.integrated.render(h.pedal.curves.shaping);
+            restart(current);
+            started = true;
+        }
+        DistortionPedal& p = h.pedal;
+        for (std::uint32_t k = 0; k < frames; ++k) {
+            if (k % 16 == 0) p.tickSmoothers();
+            const float x = input[k];
+            dry.push_back(x);
+            const float v = p.bias + p.gain * p.filter1.process(x);
+            driven[k] = v;
+            drivenHistory.push_back(v);
+            float shaped = shape(current, oldStates);
+            float dryTerm = delayedDry(current);
+            if (target != current) {
+                float w = 1.0f;
+                if (warmup > 0) {
+                    --warmup;
+                    w = 0.0f;
+                } else if (faded < HqPedal::fadeFrames) {
+                    ++faded;
+                    w = static_cast<float>(faded) / static_cast<float>(HqPedal::fadeFrames);
+                }
+                const float incoming = shape(target, newStates);
+                shaped += w * (incoming - shaped);
+                dryTerm += w * (delayedDry(target) - dryTerm);
+            }
+            const float w = p.filter4.process(p.filter3.process(p.filter2.process(shaped)));
+            output[k] = finish(w, dryTerm);
+            if (k % 16 == 15 || k + 1 == frames) restartIfNotFinite(p.filter1);
+        }
+        if (target != current && warmup == 0 && faded >= HqPedal::fadeFrames) {
+            current = target;
+            std::swap(oldStates, newStates);
+        }
+    }
+
+private:
+    struct States {
+        AntiAliasState atRate, atTwice;
+        PeakFilter lift;
+        std::size_t drivenFrom = 0;  // the driven history's first frame this shaper has seen
+        std::vector<float> evens, odds;
+    };
+
+    static void restartIfNotFinite(PeakFilter& f) {
+        if (!(std::isfinite(f.s1) && std::isfinite(f.s2))) f.s1 = f.s2 = 0.0f;
+    }
+
+    void restart(Quality quality) {
+        States& s = (started && quality != current) ? newStates : oldStates;
+        const AntiAliasState rest{0.0, h.integrated.antiderivative(0.0)};
+        s.atRate = s.atTwice = rest;
+        s.lift = h.compensation;
+        s.lift.s1 = s.lift.s2 = 0.0f;
+        s.drivenFrom = drivenHistory.size();
+        s.evens.clear();
+        s.odds.clear();
+    }
+
+    float antiAliased(AntiAliasState& state, float value) const {
+        const IntegratedTable& t = h.integrated;
+        double x = static_cast<double>(value);
+        if (!(x == x)) x = t.min;
+        x = x < -1e6 ? -1e6 : (x > 1e6 ? 1e6 : x);
+        const double integral = t.antiderivative(x);
+        const double step = x - state.previous;
+        const double y = std::fabs(step) > HqPedal::smallestStep ? (integral - state.previousIntegral) / step
+                                                                 : t.value(0.5 * (x + state.previous));
+        state.previous = x;
+        state.previousIntegral = integral;
+        return static_cast<float>(y);
+    }
+
+    // The driven value `back` frames before the newest, 0 before the shaper began.
+    float drivenBefore(const States& s, std::size_t back) const {
+        const std::size_t newest = drivenHistory.size() - 1;
+        if (back > newest || newest - back < s.drivenFrom) return 0.0f;
+        const float v = drivenHistory[newest - back];
+        return !(v >= -1e6f) ? (v == v ? -1e6f : h.pedal.curves.shaping.min) : (v > 1e6f ? 1e6f : v);
+    }
+
+    float shape(Quality quality, States& s) {
+        const float v = drivenHistory.back();
+        switch (quality) {
+            case Quality::original: return h.pedal.curves.shaping.lookup(v);
+            case Quality::antiAliased: return s.lift.process(antiAliased(s.atRate, v));
+            case Quality::oversampled: break;
+        }
+        const HalfBand& band = h.halfBand;
+        const std::size_t half = band.sideTaps();
+        float even = 0.0f;
+        for (std::size_t i = 0; i < half; ++i)
+            even += band.doubledSide[i] * (drivenBefore(s, half - 1 - i) + drivenBefore(s, half + i));
+        const float odd = drivenBefore(s, half - 1);
+        s.evens.push_back(antiAliased(s.atTwice, even));
+        s.odds.push_back(antiAliased(s.atTwice, odd));
+        auto back = [](const std::vector<float>& values, std::size_t frames) {
+            return frames < values.size() ? values[values.size() - 1 - frames] : 0.0f;
+        };
+        float out = 0.5f * back(s.odds, half);
+        for (std::size_t i = 0; i < half; ++i)
+            out += band.side[i] * (back(s.evens, half - 1 - i) + back(s.evens, half + i));
+        return out;
+    }
+
+    float delayedDry(Quality quality) const {
+        const std::size_t late = h.latencyOf(quality);
+        return late < dry.size() ? dry[dry.size() - 1 - late] : 0.0f;
+    }
+
+    float finish(float w, float x) {
+        DistortionPedal& p = h.pedal;
+        p.rolloffState = w + p.rolloffCoeff * (p.rolloffState - w);
+        p.bandUpperState = p.rolloffState + p.bandUpperCoeff * (p.bandUpperState - p.rolloffState);
+        const float d = p.bandLowerCoeff * (p.bandLowerState - p.bandUpperState);
+        p.bandLowerState = p.bandUpperState + d;
+        const float y = p.dry * x + (p.wet * p.level) * (p.rolloffState - p.amount * d);
+        const float t = y + p.dcCoeff * (p.dcState - y);
+        p.dcState = t < -1.0f ? -1.0f : (t > 1.0f ? 1.0f : t);
+        return y - p.dcState;
+    }
+
+    HqPedal& h;
+    bool started = false;
+    Quality current = Quality::antiAliased, target = Quality::antiAliased;
+    std::uint32_t warmup = 0, faded = 0;
+    States oldStates, newStates;  // of the current quality, and of the one fading in
+    std::vector<float> dry, drivenHistory;
+};
+
+std::unique_ptr<HqPedal> makePedal(std::uint64_t curve, float rate) {
+    auto h = std::make_unique<HqPedal>();
+    h->setSampleRate(rate);
+    DistortionPedal& p = h->pedal;
+    p.curveIndex = curve;
+    p.reset();
+    p.setFilterFrequency(1, 700.0f);
+    p.setFilterGain(2, 6.0f);
+    p.setFilterQ(3, 2.0f);
+    p.setFilterGain(3, -9.0f);
+    p.setFilterFrequency(4, 5000.0f);
+    // Drive and level moving for the first few thousand frames.
+    p.setControl<controlRow(Port::drive)>(18.0f);
+    p.setControl<controlRow(Port::level)>(42.0f);
+    return h;
+}
+
+std::vector<float> testSignal(std::size_t frames) {
+    std::vector<float> signal(frames);
+    Noise source(9);
+    for (std::size_t n = 0; n < frames; ++n)
+        signal[n] = (0.6f + 0.5f * std::sin(0.002f * static_cast<float>(n))) * source.next();
+    return signal;
+}
+
+class HqChain : public ::testing::Test {
+    FreshLog log;
+};
+
+struct Schedule {
+    const char* name;
+    std::uint32_t block;
+    std::vector<Quality> qualities;  // one per stretch of 2048 frames
+};
+
+TEST_F(HqChain, EveryPathMatchesThePlainChainBitForBit) {
+    const ChainPaths paths = availableChainPaths();
+    const std::vector<float> input = testSignal(6 * 2048);
+    const Schedule schedules[] = {
+        {"anti-aliased", 256, {Quality::antiAliased}},
+        {"anti-aliased, odd blocks", 37, {Quality::antiAliased}},
+        {"oversampled", 256, {Quality::oversampled}},
+        {"oversampled, odd blocks", 100, {Quality::oversampled}},
+        {"changes",
+         256,
+         {Quality::antiAliased, Quality::oversampled, Quality::original, Quality::oversampled, Quality::antiAliased,
+          Quality::original}},
+        {"changes, short blocks",
+         16,
+         {Quality::original, Quality::antiAliased, Quality::original, Quality::oversampled, Quality::antiAliased,
+          Quality::oversampled}},
+    };
+    for (std::size_t path = 0; path < paths.count; ++path) {
+        for (const float rate : {44100.0f, 48000.0f}) {
+            for (const std::uint64_t curve : {7u, 14u}) {
+                for (const Schedule& schedule : schedules) {
+                    auto fast = makePedal(curve, rate);
+                    auto plainPedal = makePedal(curve, rate);
+                    PlainHq plain(*plainPedal);
+                    std::vector<float> fastOut(input.size()), fastDriven(input.size());
+                    std::vector<float> plainOut(input.size()), plainDriven(input.size());
+                    for (std::size_t start = 0; start < input.size(); start += schedule.block) {
+                        const Quality quality = schedule.qualities[start / 2048 % schedule.qualities.size()];
+                        fast->setQuality(static_cast<float>(quality));
+                        plain.setQuality(quality);
+                        const auto frames =
+                            static_cast<std::uint32_t>(std::min<std::size_t>(schedule.block, input.size() - start));
+                        fast->processWith(paths.paths[path], &input[start], &fastOut[start], &fastDriven[start],
+                                          frames);
+                        plain.process(&input[start], &plainOut[start], &plainDriven[start], frames);
+                    }
+                    const std::string what = std::string(paths.paths[path].name) + ", " + schedule.name + ", curve " +
+                                             std::to_string(curve) + " at " + std::to_string(rate);
+                    ASSERT_EQ(std::memcmp(fastDriven.data(), plainDriven.data(), input.size() * sizeof(float)), 0)
+                        << what;
+                    for (std::size_t n = 0; n < input.size(); ++n)
+                        ASSERT_EQ(fastOut[n], plainOut[n]) << what << ", frame " << n;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
