@@ -1,6 +1,7 @@
-# Shared by the project's scripts, which source it: the plug-in's URI and the
+# Shared by the project's scripts, which source it: the plug-ins' URIs and the
 # Debian packages the project needs.
 mirvane_uri="https://mirvane.org/plugins/mirvane-skelt"
+mirvane_hq_uri="https://mirvane.org/plugins/mirvane-skelt-hq"
 
 # The build folder given (relative to the checkout, or absolute), made when
 # missing, as an absolute path.

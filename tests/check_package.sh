@@ -20,7 +20,8 @@ echo "built $(basename "$package")"
 dpkg-deb -I "$package" | grep -E '^ (Package|Version|Architecture|Depends):'
 dpkg-deb -x "$package" "$work/root"
 bundle="$work/root/usr/lib/lv2/mirvane-skelt.lv2"
-for file in manifest.ttl mirvane-skelt.ttl mirvane-skelt-ui.ttl presets.ttl libmirvane-skelt.so libmirvane-skelt-ui.so; do
+for file in manifest.ttl mirvane-skelt.ttl mirvane-skelt-hq.ttl mirvane-skelt-ui.ttl presets.ttl libmirvane-skelt.so \
+    libmirvane-skelt-hq.so libmirvane-skelt-ui.so; do
     [ -f "$bundle/$file" ] || { echo "FAIL: $file is not in /usr/lib/lv2/mirvane-skelt.lv2"; exit 1; }
 done
 

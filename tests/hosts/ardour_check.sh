@@ -10,23 +10,28 @@
 #   Ardour's running instance has settled its smoothers, a fresh one has not),
 # - the controls and the preset name survive saving and reopening.
 # Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
-# Usage: ardour_check.sh BUILD_DIR WORK_DIR
+# Usage: ardour_check.sh BUILD_DIR WORK_DIR [PLUGIN_URI], the original by
+# default; for the HQ edition, its default quality.
 set -u
 build=$1
-work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/common.sh"
+plugin_uri=${3:-$mirvane_uri}
+shown="Ardour"
+[ "$plugin_uri" = "$mirvane_uri" ] || shown="Ardour, HQ edition"
+work="$2/ardour-$(echo "$plugin_uri" | sed 's/.*\///')"
+mkdir -p "$work"
 preset_label="Octave fuzz"
 preset_uri="$mirvane_uri#preset-octave-fuzz"
 failed=0
-pass() { echo "PASS: Ardour: $1"; }
+pass() { echo "PASS: $shown: $1"; }
 fail() {
-    echo "FAIL: Ardour: $1"
+    echo "FAIL: $shown: $1"
     failed=1
 }
 
 if ! command -v ardour7-lua >/dev/null || ! command -v ardour7-new_session >/dev/null; then
-    echo "SKIP: Ardour: ardour7-lua is not installed (package ardour)"
+    echo "SKIP: $shown: ardour7-lua is not installed (package ardour)"
     exit 0
 fi
 
@@ -34,7 +39,7 @@ fi
 # sees only the built bundle.
 export XDG_CONFIG_HOME="$work/ardour-config" XDG_CACHE_HOME="$work/ardour-cache"
 export LV2_PATH="$build/lv2"
-export SESSION_DIR="$work/ardour-session" SESSION_NAME=check PLUGIN_URI="$mirvane_uri" PRESET_LABEL="$preset_label"
+export SESSION_DIR="$work/ardour-session" SESSION_NAME=check PLUGIN_URI="$plugin_uri" PRESET_LABEL="$preset_label"
 ardour() { timeout 180 "$@" 2>"$work/ardour.err"; }
 
 if ! ardour ardour7-new_session -m 1 -s 48000 "$SESSION_DIR" "$SESSION_NAME" >/dev/null; then
@@ -72,7 +77,7 @@ take=$(find "$SESSION_DIR/interchange" -name '*.wav' | head -n 1)
 if ! ardour ardour7-export -b float -o "$work/ardour-export.wav" "$SESSION_DIR" "$SESSION_NAME" >/dev/null; then
     cat "$work/ardour.err"
     fail "ardour7-export"
-elif ! "$build/tools/render" "$mirvane_uri" "$take" "$work/own-render.wav" --block 1024 --preset "$preset_uri" \
+elif ! "$build/tools/render" "$plugin_uri" "$take" "$work/own-render.wav" --block 1024 --preset "$preset_uri" \
     >/dev/null; then
     fail "rendering the recorded take"
 elif "$build/tools/wav_compare" "$work/ardour-export.wav" "$work/own-render.wav" --from 48000 >"$work/compare.out"; then

@@ -15,6 +15,7 @@ export LV2_PATH="$build/lv2"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/common.sh"
 uri=$mirvane_uri
+hq_uri=$mirvane_hq_uri
 tools="$build/tools"
 work=$(mktemp -d)
 log=/tmp/mirvane.log
@@ -37,7 +38,8 @@ skip() { echo "SKIP: $1"; }
 # Controls that keep both outputs inside [-1, 1], since some hosts clip.
 settings="curve=14 level=20 band=1"
 
-# lv2apply runs the plug-in one frame per call.
+# lv2apply runs the plug-in one frame per call; the HQ edition at quality 0
+# renders what the original renders.
 if command -v lv2apply >/dev/null; then
     "$tools/render" "$uri" "$work/input.wav" "$work/own-1.wav" --block 1 $settings >/dev/null
     if lv2apply -i "$work/input.wav" -o "$work/lv2apply.wav" -c curve 14 -c level 20 -c band 1 "$uri" &&
@@ -45,6 +47,12 @@ if command -v lv2apply >/dev/null; then
         pass "lv2apply renders what the lilv host renders with 1-frame blocks"
     else
         fail "lv2apply"
+    fi
+    if lv2apply -i "$work/input.wav" -o "$work/lv2apply-hq.wav" -c curve 14 -c level 20 -c band 1 -c quality 0 \
+        "$hq_uri" && "$tools/wav_compare" "$work/lv2apply-hq.wav" "$work/own-1.wav"; then
+        pass "lv2apply renders the HQ edition at quality 0 as the original, bit for bit"
+    else
+        fail "lv2apply with the HQ edition"
     fi
 else
     skip "lv2apply is not installed (package lilv-utils)"
@@ -117,6 +125,15 @@ else
     else
         cat "$work/jalv.out"
         fail "jalv with JACK"
+    fi
+    # The HQ edition: jalv offers the worker, through which its log is written.
+    rm -f "$log"
+    (sleep 2; echo "curve = 14"; sleep 2) | timeout 20 jalv -c curve=3 -c quality=2 "$hq_uri" >"$work/jalv-hq.out" 2>&1
+    if grep -q "bspline:" "$log" 2>/dev/null && grep -q "hermite:" "$log" 2>/dev/null; then
+        pass "jalv runs the HQ edition at quality 2 and takes a control change, its log written by jalv's worker"
+    else
+        cat "$work/jalv-hq.out"
+        fail "jalv with the HQ edition"
     fi
 fi
 
@@ -243,13 +260,15 @@ if [ -n "$jackd_pid" ]; then
     jackd_pid=""
 fi
 
-# Ardour, headless, with its own tools and the Dummy backend.
-"$here/ardour_check.sh" "$build" "$work" >"$work/ardour.out" 2>&1
-ardour_status=$?
-cat "$work/ardour.out"
-passed=$((passed + $(grep -c '^PASS' "$work/ardour.out")))
-failed=$((failed + $(grep -c '^FAIL' "$work/ardour.out")))
-[ "$ardour_status" -ne 0 ] && ! grep -q '^FAIL' "$work/ardour.out" && failed=$((failed + 1))
+# Ardour, headless, with its own tools and the Dummy backend: both plug-ins.
+for plugin in "$uri" "$hq_uri"; do
+    "$here/ardour_check.sh" "$build" "$work" "$plugin" >"$work/ardour.out" 2>&1
+    ardour_status=$?
+    cat "$work/ardour.out"
+    passed=$((passed + $(grep -c '^PASS' "$work/ardour.out")))
+    failed=$((failed + $(grep -c '^FAIL' "$work/ardour.out")))
+    [ "$ardour_status" -ne 0 ] && ! grep -q '^FAIL' "$work/ardour.out" && failed=$((failed + 1))
+done
 
 echo "hosts: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

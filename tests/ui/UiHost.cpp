@@ -16,7 +16,7 @@
 
 #include "ports/Ports.h"
 
-const LV2UI_Descriptor* UiHost::descriptor() {
+const LV2UI_Descriptor* UiHost::descriptor(std::uint32_t index) {
     // Kept open for the life of the process, as a host keeps a UI library.
     static void* const library = dlopen(MIRVANE_TEST_UI_BINARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
@@ -24,7 +24,7 @@ const LV2UI_Descriptor* UiHost::descriptor() {
         return nullptr;
     }
     const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
-    return entry == nullptr ? nullptr : entry(0);
+    return entry == nullptr ? nullptr : entry(index);
 }
 
 UiHost::UiHost(float uiScale, float rate, ParentWindow parentWindow) : scale(uiScale), sampleRate(rate) {
@@ -71,7 +71,7 @@ UiHost::~UiHost() {
 }
 
 bool UiHost::open() {
-    const LV2UI_Descriptor* d = descriptor();
+    const LV2UI_Descriptor* d = descriptor(descriptorIndex);
     if (d == nullptr || display == nullptr) return false;
     LV2UI_Widget child = nullptr;
     handle = d->instantiate(d, MIRVANE_PLUGIN_URI, MIRVANE_TEST_LV2_PATH, writeFunction, this, &child, features);
@@ -84,12 +84,14 @@ bool UiHost::open() {
 
 void UiHost::close() {
     if (handle == nullptr) return;
-    descriptor()->cleanup(handle);
+    descriptor(descriptorIndex)->cleanup(handle);
     handle = nullptr;
     XSync(display, False);
 }
 
-void UiHost::send(std::uint32_t port, float value) { descriptor()->port_event(handle, port, sizeof value, 0, &value); }
+void UiHost::send(std::uint32_t port, float value) {
+    descriptor(descriptorIndex)->port_event(handle, port, sizeof value, 0, &value);
+}
 
 void UiHost::sendDefaults() {
     for (const ControlPort& control : controlPorts)
@@ -159,7 +161,8 @@ void UiHost::key(const char* keysym) {
 }
 
 void UiHost::resizeUi(int w, int h) {
-    const auto* uiResize = static_cast<const LV2UI_Resize*>(descriptor()->extension_data(LV2_UI__resize));
+    const auto* uiResize =
+        static_cast<const LV2UI_Resize*>(descriptor(descriptorIndex)->extension_data(LV2_UI__resize));
     if (uiResize != nullptr) uiResize->ui_resize(handle, w, h);
 }
 

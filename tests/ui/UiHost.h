@@ -36,15 +36,17 @@ struct ParentWindow {
 
 class UiHost {
 public:
-    // The UI library's descriptor 0, or null with the reason on stderr.
-    static const LV2UI_Descriptor* descriptor();
+    // The UI library's descriptor `index` (0 the original's UI, 1 the HQ
+    // edition's), or null with the reason on stderr.
+    static const LV2UI_Descriptor* descriptor(std::uint32_t index = 0);
 
     explicit UiHost(float scale = 1.0f, float sampleRate = 48000.0f, ParentWindow parentWindow = {});
     ~UiHost();
     UiHost(const UiHost&) = delete;
     UiHost& operator=(const UiHost&) = delete;
 
-    bool open();  // instantiate; false when the UI refuses
+    bool open();                        // instantiate; false when the UI refuses
+    std::uint32_t descriptorIndex = 0;  // which UI open() instantiates
     void close();
     bool isOpen() const { return handle != nullptr; }
 

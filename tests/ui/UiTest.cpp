@@ -166,6 +166,31 @@ TEST_F(Ui, AValueFromTheHostRedrawsWhatShowsIt) {
 
 // MIRVANE_UI_CYCLES sets how often (5 by default): check_ui_leaks.sh runs it
 // under valgrind once and six times.
+// The HQ edition's UI: the same, with the quality as one more knob in the
+// drive and shape group, read by its names.
+TEST(UiHq, ShowsTheQualityAndWritesIt) {
+    UiHost host;
+    ASSERT_NE(host.display, nullptr) << "no X display; run under Xvfb";
+    host.descriptorIndex = 1;
+    ASSERT_TRUE(host.open());
+    host.sendDefaults();
+    host.send(qualityPortIndex, 1.0f);
+    host.pump();
+    const Layout layout = makeLayout(1.0f, hqControls);
+    const Rect& knob = layout.knobs[controlPortCount];
+    host.writes.clear();
+    host.scroll(knob.centreX(), layout.dialCentreY(knob), 1);
+    ASSERT_FALSE(host.writes.empty());
+    EXPECT_EQ(host.writes.back().port, qualityPortIndex);
+    EXPECT_EQ(host.writes.back().value, 2.0f);
+    EXPECT_EQ(valueText(qualityControl, 2.0f), "oversampled");
+    const char* folder = std::getenv("MIRVANE_UI_PICTURES");
+    if (folder != nullptr) {
+        EXPECT_TRUE(host.savePng(std::string(folder) + "/ui-hq.png"));
+    }
+    host.close();
+}
+
 TEST_F(Ui, OpensAndClosesAgainAndAgain) {
     const char* asked = std::getenv("MIRVANE_UI_CYCLES");
     const int cycles = asked != nullptr ? std::atoi(asked) : 5;
