@@ -53,3 +53,4 @@ MIRVANE_PICTURES="$PWD/docs" tests/hosts/host_matrix.sh "$build" >/dev/null
 echo "wrote docs/jalv-gtk3-curves.png and docs/jalv-gtk3-presets.png"
 MIRVANE_UI_PICTURES="$PWD/docs" tests/ui/run_under_xvfb.sh "$build/tests/ui_tests" --gtest_filter=Ui.Pictures >/dev/null
 echo "wrote docs/ui.png and docs/ui-picker.png"
+scripts/aliasing_picture.sh "$build"

@@ -191,6 +191,32 @@ TEST_F(Hq, ChangingQualityWhilePlayingNeverJumps) {
     EXPECT_LE(largestStep(out, 4096), steady + 2.0f * peak / 64.0f + 1e-3f);
 }
 
+// Where the original does not alias, the other qualities sound like it: the
+// whole chain's response within 1 dB of quality 0 from 20 Hz to 10 kHz at
+// 44.1 and 48 kHz (the anti-aliasing alone would take 2.4 dB off 10 kHz at
+// 44.1 kHz, and the compensation gives it back).
+TEST_F(Hq, TheToneStaysTheTone) {
+    for (const double rate : {44100.0, 48000.0}) {
+        for (const double frequency : {20.0, 100.0, 1000.0, 4000.0, 7000.0, 10000.0}) {
+            const auto frames = static_cast<std::size_t>(rate);  // a second; the last half measured
+            const std::vector<float> sine = sineOf(frequency, 0.05, frames, rate);
+            double level[3];
+            for (int quality = 0; quality < 3; ++quality) {
+                PedalHost host(rate, 256, hq());
+                host.quality() = static_cast<float>(quality);
+                host.control(Port::drive) = -12.0f;  // classic-linear, far from its corners
+                const std::vector<float> out = host.process(sine, 256);
+                double sum = 0;
+                for (std::size_t n = frames / 2; n < frames; ++n) sum += static_cast<double>(out[n]) * out[n];
+                level[quality] = 10 * std::log10(sum);
+            }
+            for (int quality = 1; quality < 3; ++quality)
+                EXPECT_NEAR(level[quality], level[0], 1.0)
+                    << "quality " << quality << ", " << frequency << " Hz at " << rate;
+        }
+    }
+}
+
 // The latency port gives the whole frames the processed signal comes late,
 // measured on an impulse through the linear curve against quality 0.
 TEST_F(Hq, TheLatencyPortIsTheImpulsesDelay) {
