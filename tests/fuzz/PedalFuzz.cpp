@@ -19,6 +19,10 @@
 //
 // Each input runs at most frameBudget frames, so that time goes to
 // interesting sequences rather than long runs of the same block.
+//
+// Built with MIRVANE_FUZZ_HQ, it drives the HQ edition instead: its quality
+// port among the controls (any value, every change), its latency port
+// connected as an output.
 #include <lv2/core/lv2.h>
 
 #include <cfenv>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "dsp/FloatMode.h"
+#include "dsp/HalfBand.h"
 #include "ports/Ports.h"
 #include "support/InstanceAccess.h"
 
@@ -39,6 +44,16 @@ extern "C" const LV2_Descriptor* lv2_descriptor(std::uint32_t index);
 #define MIRVANE_NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
 
 namespace {
+
+#if defined(MIRVANE_FUZZ_HQ)
+constexpr std::uint32_t fuzzedPorts = hqPortCount;
+constexpr std::uint32_t fuzzedControls = hqPortCount - firstControlPort - 1;  // the latency is an output
+constexpr std::uint32_t longestLatency = HalfBand::largestReach;
+#else
+constexpr std::uint32_t fuzzedPorts = portCount;
+constexpr std::uint32_t fuzzedControls = controlPortCount;
+constexpr std::uint32_t longestLatency = 0;
+#endif
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -145,11 +160,15 @@ float audioBuffers[slots][3][capacity];
 
 struct Slot {
     LV2_Handle handle = nullptr;
-    float controls[2][portCount] = {};
-    int controlSet[portCount] = {};  // which of the two buffers each control port reads
+    float controls[2][fuzzedPorts] = {};
+    int controlSet[fuzzedPorts] = {};  // which of the two buffers each control port reads
     float (*audio)[capacity] = nullptr;
     const float* output = nullptr;  // port 1's buffer
     bool smoothedEverOutOfRange = false;
+    // Frames run since the input last held a bad sample: the HQ edition
+    // delays its dry signal, so a bad sample comes out of it up to its
+    // latency later.
+    std::uint32_t framesSinceBadInput = 0;
 };
 
 void check(bool holds) {
@@ -235,7 +254,7 @@ void checkInvariants(LV2_Handle handle) {
 void connectAll(const LV2_Descriptor* d, Slot& slot) {
     for (std::uint32_t port = 0; port < 3; ++port) d->connect_port(slot.handle, port, slot.audio[port]);
     slot.output = slot.audio[1];
-    for (std::uint32_t port = firstControlPort; port < portCount; ++port) {
+    for (std::uint32_t port = firstControlPort; port < fuzzedPorts; ++port) {
         slot.controlSet[port] = 0;
         d->connect_port(slot.handle, port, &slot.controls[0][port]);
     }
@@ -280,12 +299,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 slot.handle = d->instantiate(d, rate, "", nullptr);
                 check((slot.handle != nullptr) == validRate(rate));
                 if (slot.handle == nullptr) break;
-                for (const ControlPort& control : controlPorts) {
+#if defined(MIRVANE_FUZZ_HQ)
+                const ControlSet fuzzed = hqControls;
+#else
+                const ControlSet fuzzed = originalControls;
+#endif
+                for (const ControlPort& control : fuzzed) {
                     const auto index = static_cast<std::size_t>(control.port);
                     slot.controls[0][index] = bytes.byte() < 160 ? control.defaultValue : bytes.value();
                     slot.controls[1][index] = slot.controls[0][index];
                 }
                 slot.smoothedEverOutOfRange = false;
+                slot.framesSinceBadInput = longestLatency;
                 std::memcpy(slot.audio[0], tone(), sizeof audioBuffers[0][0]);
                 connectAll(d, slot);
                 d->activate(slot.handle);
@@ -296,12 +321,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 slot.handle = nullptr;
                 break;
             case 2: {  // one control
-                const std::uint32_t port = firstControlPort + bytes.byte() % controlPortCount;
+                const std::uint32_t port = firstControlPort + bytes.byte() % fuzzedControls;
                 slot.controls[bytes.byte() & 1][port] = bytes.value();
                 break;
             }
             case 3: {  // a control moves to the other buffer, which may hold another value
-                const std::uint32_t port = firstControlPort + bytes.byte() % controlPortCount;
+                const std::uint32_t port = firstControlPort + bytes.byte() % fuzzedControls;
                 slot.controlSet[port] = bytes.byte() & 1;
                 d->connect_port(slot.handle, port, &slot.controls[slot.controlSet[port]][port]);
                 break;
@@ -332,7 +357,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::uint32_t frames = std::min(bytes.blockSize(), framesLeft);
                 framesLeft -= frames;
                 // The input may be shared with an output that the last run wrote.
-                const bool expectFinite = smoothedControlsClean(slot) && cleanInput(slot.audio[0], frames);
+                const bool clean = cleanInput(slot.audio[0], frames);
+                const bool expectFinite =
+                    smoothedControlsClean(slot) && clean && slot.framesSinceBadInput >= longestLatency;
+                slot.framesSinceBadInput = clean ? slot.framesSinceBadInput + frames : 0;
                 setFloatMode(mode);
                 d->run(slot.handle, frames);
                 const auto after = floatMode();
@@ -347,7 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 10:
                 d->deactivate(slot.handle);
                 d->activate(slot.handle);
-                d->connect_port(slot.handle, portCount + bytes.byte(), slot.audio[0]);  // ignored
+                d->connect_port(slot.handle, fuzzedPorts + bytes.byte(), slot.audio[0]);  // ignored
                 break;
         }
     }
