@@ -83,4 +83,18 @@ TEST_F(Allocation, RunAllocatesNothingEvenWhenTheControlsChange) {
     EXPECT_EQ(allocationProbe::count(), 0u) << "with curve, smoothed and filter changes";
 }
 
+// The HQ edition at every quality, and through changes of quality.
+TEST_F(Allocation, TheHqEditionsRunAllocatesNothingAtAnyQuality) {
+    PedalHost host(48000.0, 8192, LoadedBundle::get().hqPlugin);
+    host.run(256);
+    allocationProbe::resetCount();
+    for (int block = 0; block < 300; ++block) {
+        host.quality() = static_cast<float>(block / 20 % 3);
+        host.control(Port::curve) = static_cast<float>(block % curvePresetCount);
+        host.control(Port::drive) = static_cast<float>(block % 13);
+        host.run(block % 2 ? 256 : 100);
+    }
+    EXPECT_EQ(allocationProbe::count(), 0u);
+}
+
 }  // namespace
