@@ -12,6 +12,16 @@ std::uint32_t HqPedal::latencyOf(Quality quality) const {
     return quality == Quality::oversampled ? static_cast<std::uint32_t>(halfBand.reach) : 0;
 }
 
+void HqPedal::rememberInput(const float* input, std::uint32_t frames) {
+    const std::size_t m = halfBand.reach;
+    if (frames >= m) {
+        for (std::size_t k = 0; k < m; ++k) dryHistory[k] = input[frames - m + k];
+    } else {
+        for (std::size_t k = 0; k + frames < m; ++k) dryHistory[k] = dryHistory[k + frames];
+        for (std::size_t k = 0; k < frames; ++k) dryHistory[m - frames + k] = input[k];
+    }
+}
+
 void HqPedal::restart(Quality quality) {
     // The integral of the lookup at 0, where the states start, so that the
     // first step after is a true one.
@@ -87,20 +97,13 @@ void HqPedal::processWith(const ChainPath& path, const float* input, float* outp
         started = true;
     }
     const bool ticking = !pedal.smoothersAtRest();
-    const std::size_t m = halfBand.reach;
     for (std::uint32_t start = 0; start < frames; start += spanFrames) {
         const std::uint32_t span = frames - start < spanFrames ? frames - start : spanFrames;
         if (current == Quality::original && target == Quality::original) {
             // The original's own code; the dry history goes on following the
             // input for a change later. Read first: the output may share its buffer.
-            const float* in = input + start;
-            if (span >= m) {
-                for (std::size_t k = 0; k < m; ++k) dryHistory[k] = in[span - m + k];
-            } else {
-                for (std::size_t k = 0; k + span < m; ++k) dryHistory[k] = dryHistory[k + span];
-                for (std::size_t k = 0; k < span; ++k) dryHistory[m - span + k] = in[k];
-            }
-            path.processSpan(pedal, in, output + start, driven + start, span, ticking);
+            rememberInput(input + start, span);
+            path.processSpan(pedal, input + start, output + start, driven + start, span, ticking);
         } else {
             path.processHqSpan(*this, input + start, output + start, driven + start, span, ticking);
         }

@@ -79,6 +79,9 @@ public:
 
     // Clears the states of `quality`'s shaper, before it starts.
     void restart(Quality quality);
+    // Keeps the last M of the inputs so far in dryHistory, whatever the
+    // quality, for the dry term at a quality with latency.
+    void rememberInput(const float* input, std::uint32_t frames);
     // After a span: a change that has faded in is done.
     void finishChange();
 };
