@@ -4,16 +4,26 @@
 
 void HqPedal::setSampleRate(float sampleRate) {
     pedal.sampleRate = sampleRate;
-    halfBand.design(static_cast<double>(sampleRate));
+    const double rate = static_cast<double>(sampleRate);
+    const double passEdge = oversamplingPassEdge(rate);
+    toTwice.design(rate, passEdge);
+    // Twice the rate holds the band up to where toTwice stops.
+    twiceAndFour.design(2.0 * rate, rate - passEdge);
+    fromTwice.design(rate);
     compensation.design(compensationFrequency * sampleRate, compensationQ, compensationGainDb, sampleRate);
 }
 
 std::uint32_t HqPedal::latencyOf(Quality quality) const {
-    return quality == Quality::oversampled ? static_cast<std::uint32_t>(halfBand.reach) : 0;
+    if (quality != Quality::oversampled) return 0;
+    // In samples at twice the rate: M of toTwice, M / 2 each of the two
+    // half bands at four times, L of fromTwice less the sample it centres
+    // after the frame's own (dsp/ChainSpanHq.inc); whole frames, as both M
+    // are odd and L is odd.
+    return static_cast<std::uint32_t>((toTwice.reach + twiceAndFour.reach + fromTwice.reach - 1) / 2);
 }
 
 void HqPedal::rememberInput(const float* input, std::uint32_t frames) {
-    const std::size_t m = halfBand.reach;
+    const std::size_t m = latencyOf(Quality::oversampled);
     if (frames >= m) {
         for (std::size_t k = 0; k < m; ++k) dryHistory[k] = input[frames - m + k];
     } else {
@@ -33,9 +43,11 @@ void HqPedal::restart(Quality quality) {
             compensation.s1 = compensation.s2 = 0.0f;
             break;
         case Quality::oversampled:
-            atTwiceTheRate = rest;
-            for (float& v : upHistory) v = 0.0f;
-            for (float& v : downHistory) v = 0.0f;
+            atFourTimesTheRate = rest;
+            for (float& v : toTwiceHistory) v = 0.0f;
+            for (float& v : toFourHistory) v = 0.0f;
+            for (float& v : fromFourHistory) v = 0.0f;
+            for (float& v : fromTwiceHistory) v = 0.0f;
             break;
     }
 }
@@ -43,12 +55,13 @@ void HqPedal::restart(Quality quality) {
 namespace {
 
 // Frames a shaper runs alone before it fades in: until the one-pole's start
-// has died away, or both half-band filters have filled.
-std::uint32_t warmupOf(Quality quality, std::size_t reach) {
+// has died away, or every filter of the oversampling has filled (twice its
+// latency).
+std::uint32_t warmupOf(Quality quality, std::uint32_t latency) {
     switch (quality) {
         case Quality::original: return 0;
         case Quality::antiAliased: return 16;
-        case Quality::oversampled: return static_cast<std::uint32_t>(2 * reach + 16);
+        case Quality::oversampled: return 2 * latency + 16;
     }
     return 0;
 }
@@ -66,7 +79,7 @@ void HqPedal::setQuality(float portValue) {
     if (target != current || asked == current) return;  // one change at a time; finishChange takes the next
     target = asked;
     restart(asked);
-    warmupLeft = warmupOf(asked, halfBand.reach);
+    warmupLeft = warmupOf(asked, latencyOf(Quality::oversampled));
     faded = 0;
 }
 

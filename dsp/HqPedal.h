@@ -4,11 +4,12 @@
 // three qualities. Quality 0 runs the original's own code, bit for bit; 1
 // shapes with first-order antiderivative anti-aliasing of the table lookup
 // (curves/IntegratedTable.h) and a peaking band that lifts back the treble
-// the anti-aliasing takes; 2 does that at twice the host's rate, between
-// half-band filters (dsp/HalfBand.h). Everything else, the EQs, roll-off,
+// the anti-aliasing takes; 2 does that at four times the host's rate,
+// between the oversampling's filters (dsp/OversamplingFilters.h), without
+// the lift. Everything else, the EQs, roll-off,
 // band, mix, level and DC blocker, runs at the host's rate as in the
 // original, and the driven output is the original's. Quality 2 delays the
-// processed signal by the half-band filters' length, whole frames that
+// processed signal by the filters' length, whole frames that
 // latency() reports; the dry signal is delayed to match, so the blend never
 // combs. A change of quality warms the new shaper up, then crossfades to it
 // over 64 frames: no click.
@@ -16,7 +17,7 @@
 
 #include "curves/IntegratedTable.h"
 #include "dsp/DistortionPedal.h"
-#include "dsp/HalfBand.h"
+#include "dsp/OversamplingFilters.h"
 #include "ports/Ports.h"
 
 enum class Quality : std::uint32_t { original, antiAliased, oversampled };
@@ -41,10 +42,12 @@ public:
     static constexpr float compensationFrequency = 0.34f;  // of the rate
     static constexpr float compensationQ = 0.75f;
     static constexpr float compensationGainDb = 4.55f;
+    // The most frames quality 2 can delay by, at the lowest rates.
+    static constexpr std::uint32_t longestLatency = (NyquistLowPass::largestReach + 2 * HalfBand::largestReach - 1) / 2;
 
     DistortionPedal pedal;
 
-    // Designs the half-band filters for the rate; at instantiate, with the
+    // Designs the oversampling's filters for the rate; at instantiate, with the
     // processor's own rate set.
     void setSampleRate(float sampleRate);
 
@@ -64,12 +67,17 @@ public:
     // the chain reads and writes them (dsp/ChainSpanHq.inc).
     IntegratedTable integrated;
     std::uint64_t integratedRender = 0;  // the shaping table's render it follows
-    HalfBand halfBand;
-    AntiAliasState atRate, atTwiceTheRate;
+    HalfBand toTwice;                    // from the host's rate to twice it
+    HalfBand twiceAndFour;               // from twice to four times, and back
+    NyquistLowPass fromTwice;            // from twice back to the host's rate
+    AntiAliasState atRate, atFourTimesTheRate;
     PeakFilter compensation;
-    float upHistory[HalfBand::largestReach] = {};        // the last M driven values
-    float downHistory[2 * HalfBand::largestReach] = {};  // the last 2 M values at twice the rate
-    float dryHistory[HalfBand::largestReach] = {};       // the last M inputs
+    // The values each filter of quality 2 keeps: the last M or L of its input.
+    float toTwiceHistory[HalfBand::largestReach] = {};
+    float toFourHistory[HalfBand::largestReach] = {};
+    float fromFourHistory[2 * HalfBand::largestReach] = {};         // the even ones, then the odd ones
+    float fromTwiceHistory[2 * NyquistLowPass::largestReach] = {};  // the same
+    float dryHistory[longestLatency] = {};                          // the last inputs, as many as quality 2 delays
     Quality current = Quality::antiAliased;
     Quality target = Quality::antiAliased;   // differs from current while a change runs
     Quality pending = Quality::antiAliased;  // a change asked for while one runs
@@ -79,7 +87,7 @@ public:
 
     // Clears the states of `quality`'s shaper, before it starts.
     void restart(Quality quality);
-    // Keeps the last M of the inputs so far in dryHistory, whatever the
+    // Keeps the last of the inputs so far in dryHistory, whatever the
     // quality, for the dry term at a quality with latency.
     void rememberInput(const float* input, std::uint32_t frames);
     // After a span: a change that has faded in is done.

@@ -50,7 +50,7 @@ TEST_F(Aliasing, TheTopNoteOfAGuitarOnTheFuzz) {
         double mostBelowFundamental;
     };
     for (const QualityCase& c :
-         {QualityCase{0, -19.0, -30.0}, QualityCase{1, -30.0, -60.0}, QualityCase{2, -41.0, -60.0}}) {
+         {QualityCase{0, -19.0, -30.0}, QualityCase{1, -30.0, -60.0}, QualityCase{2, -55.0, -60.0}}) {
         const Measured m = measure(1318.5, 44100.0, 7, 12.0f, c.quality);
         ASSERT_TRUE(m.ok);
         EXPECT_LE(m.figures.aliasedToHarmonicDb, c.mostAliasedPower) << "quality " << c.quality;
@@ -87,7 +87,9 @@ TEST_F(Aliasing, EveryCurveAliasesLessAtEveryDriveFrequencyAndRate) {
     };
     EXPECT_GE(median(gains[1]), 12.0);
     EXPECT_GE(median(gains[2]), 30.0);
-    std::printf("median gain below 16 kHz: quality 1 %.1f dB, quality 2 %.1f dB\n", median(gains[1]), median(gains[2]));
+    std::printf("gain below 16 kHz, median and least: quality 1 %.1f and %.1f dB, quality 2 %.1f and %.1f dB\n",
+                median(gains[1]), *std::min_element(gains[1].begin(), gains[1].end()), median(gains[2]),
+                *std::min_element(gains[2].begin(), gains[2].end()));
 }
 
 }  // namespace

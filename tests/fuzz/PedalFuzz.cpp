@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "dsp/FloatMode.h"
-#include "dsp/HalfBand.h"
+#include "dsp/HqPedal.h"
 #include "ports/Ports.h"
 #include "support/InstanceAccess.h"
 
@@ -48,7 +48,7 @@ namespace {
 #if defined(MIRVANE_FUZZ_HQ)
 constexpr std::uint32_t fuzzedPorts = hqPortCount;
 constexpr std::uint32_t fuzzedControls = hqPortCount - firstControlPort - 1;  // the latency is an output
-constexpr std::uint32_t longestLatency = HalfBand::largestReach;
+constexpr std::uint32_t longestLatency = HqPedal::longestLatency;
 #else
 constexpr std::uint32_t fuzzedPorts = portCount;
 constexpr std::uint32_t fuzzedControls = controlPortCount;

@@ -32,7 +32,7 @@ public:
         if (quality == current || target != current) return;  // one change at a time
         target = quality;
         restart(quality);
-        warmup = quality == Quality::oversampled ? static_cast<std::uint32_t>(2 * h.halfBand.reach + 16)
+        warmup = quality == Quality::oversampled ? 2 * h.latencyOf(Quality::oversampled) + 16
                                                  : (quality == Quality::antiAliased ? 16 : 0);
         faded = 0;
     }
@@ -78,10 +78,10 @@ public:
 
 private:
     struct States {
-        AntiAliasState atRate, atTwice;
+        AntiAliasState atRate, atFour;
         PeakFilter lift;
         std::size_t drivenFrom = 0;  // the driven history's first frame this shaper has seen
-        std::vector<float> evens, odds;
+        std::vector<float> twiceUp, fourEvens, fourOdds, twiceDown;  // the values each filter has taken
     };
 
     static void restartIfNotFinite(PeakFilter& f) {
@@ -91,12 +91,14 @@ private:
     void restart(Quality quality) {
         States& s = (started && quality != current) ? newStates : oldStates;
         const AntiAliasState rest{0.0, h.integrated.antiderivative(0.0)};
-        s.atRate = s.atTwice = rest;
+        s.atRate = s.atFour = rest;
         s.lift = h.compensation;
         s.lift.s1 = s.lift.s2 = 0.0f;
         s.drivenFrom = drivenHistory.size();
-        s.evens.clear();
-        s.odds.clear();
+        s.twiceUp.clear();
+        s.fourEvens.clear();
+        s.fourOdds.clear();
+        s.twiceDown.clear();
     }
 
     float antiAliased(AntiAliasState& state, float value) const {
@@ -128,20 +130,38 @@ private:
             case Quality::antiAliased: return s.lift.process(antiAliased(s.atRate, v));
             case Quality::oversampled: break;
         }
-        const HalfBand& band = h.halfBand;
-        const std::size_t half = band.sideTaps();
+        // To twice the rate, from the driven values.
+        const HalfBand& first = h.toTwice;
+        const std::size_t half = first.sideTaps();
         float even = 0.0f;
         for (std::size_t i = 0; i < half; ++i)
-            even += band.doubledSide[i] * (drivenBefore(s, half - 1 - i) + drivenBefore(s, half + i));
+            even += first.doubledSide[i] * (drivenBefore(s, half - 1 - i) + drivenBefore(s, half + i));
         const float odd = drivenBefore(s, half - 1);
-        s.evens.push_back(antiAliased(s.atTwice, even));
-        s.odds.push_back(antiAliased(s.atTwice, odd));
         auto back = [](const std::vector<float>& values, std::size_t frames) {
             return frames < values.size() ? values[values.size() - 1 - frames] : 0.0f;
         };
-        float out = 0.5f * back(s.odds, half);
-        for (std::size_t i = 0; i < half; ++i)
-            out += band.side[i] * (back(s.evens, half - 1 - i) + back(s.evens, half + i));
+        // Each of the two to four times, shaped there, and back to twice.
+        const HalfBand& second = h.twiceAndFour;
+        const std::size_t quarter = second.sideTaps();
+        for (const float value : {even, odd}) {
+            s.twiceUp.push_back(value);
+            float evenFour = 0.0f;
+            for (std::size_t i = 0; i < quarter; ++i)
+                evenFour += second.doubledSide[i] * (back(s.twiceUp, quarter - 1 - i) + back(s.twiceUp, quarter + i));
+            const float oddFour = back(s.twiceUp, quarter - 1);
+            s.fourEvens.push_back(antiAliased(s.atFour, evenFour));
+            s.fourOdds.push_back(antiAliased(s.atFour, oddFour));
+            float down = 0.5f * back(s.fourOdds, quarter);
+            for (std::size_t i = 0; i < quarter; ++i)
+                down += second.side[i] * (back(s.fourEvens, quarter - 1 - i) + back(s.fourEvens, quarter + i));
+            s.twiceDown.push_back(down);
+        }
+        // To the host's rate, centred L values before the newest.
+        const NyquistLowPass& last = h.fromTwice;
+        const std::size_t l = last.reach;
+        float out = last.taps[0] * back(s.twiceDown, l);
+        for (std::size_t k = 1; k <= l; ++k)
+            out += last.taps[k] * (back(s.twiceDown, l - k) + back(s.twiceDown, l + k));
         return out;
     }
 
