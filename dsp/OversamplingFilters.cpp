@@ -28,9 +28,12 @@ double kaiserBeta(double stopDb) { return 0.1102 * (stopDb - 8.7); }
 
 std::size_t oddReach(double stopDb, double width, std::size_t largest) {
     const double taps = (stopDb - 7.95) / (14.36 * width) + 1.0;
-    auto reach = static_cast<std::size_t>(std::ceil((taps - 1.0) / 2.0));
+    const double wanted = std::ceil((taps - 1.0) / 2.0);
+    // At rates so high that the transition rounds to nothing, the longest.
+    if (!(wanted < static_cast<double>(largest))) return largest;
+    auto reach = static_cast<std::size_t>(std::max(wanted, 3.0));
     if (reach % 2 == 0) ++reach;
-    return std::clamp<std::size_t>(reach, 3, largest);
+    return std::min(reach, largest);
 }
 
 double kaiser(double distance, double reach, double beta) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 #include "dsp/HqPedal.h"
 
@@ -39,6 +41,21 @@ TEST(Oversampling, FlatTo20kHzAndDeepWhereItWouldFold) {
         EXPECT_EQ(h->twiceAndFour.reach % 2, 1u);
         EXPECT_EQ(h->fromTwice.reach % 2, 1u);
         EXPECT_LE(h->latencyOf(Quality::oversampled), HqPedal::longestLatency);
+    }
+}
+
+// Any rate a host may give, up to the largest float, designs filters of odd
+// lengths within their bounds; where the transition rounds to nothing, the
+// longest.
+TEST(Oversampling, EveryRateDesignsWholeFilters) {
+    for (const float rate : {1.0f, 8000.0f, 1e7f, 1e20f, std::numeric_limits<float>::max()}) {
+        auto h = std::make_unique<HqPedal>();
+        h->setSampleRate(rate);
+        for (const std::size_t reach : {h->toTwice.reach, h->twiceAndFour.reach, h->fromTwice.reach}) {
+            EXPECT_EQ(reach % 2, 1u) << rate;
+            EXPECT_LE(reach, HalfBand::largestReach) << rate;
+        }
+        EXPECT_LE(h->latencyOf(Quality::oversampled), HqPedal::longestLatency) << rate;
     }
 }
 
