@@ -38,13 +38,30 @@ void Editor::set(Port port, float value) {
     dirty = true;
 }
 
-// A change that is a gesture of its own: a click, a notch, a key.
+void Editor::setAsGesture(Port port, float value) {
+    if (value == this->value(port)) return;
+    host.touchPort(portIndex(port), true);
+    set(port, value);
+    host.touchPort(portIndex(port), false);
+}
+
 void Editor::stepCurve(int notches) {
-    const float next = steppedValue(curveControl(), value(Port::curve), notches, false);
-    if (next == value(Port::curve)) return;
-    host.touchPort(portIndex(Port::curve), true);
-    set(Port::curve, next);
-    host.touchPort(portIndex(Port::curve), false);
+    setAsGesture(Port::curve, steppedValue(curveControl(), value(Port::curve), notches, false));
+}
+
+void Editor::step(const ControlPort& control, int notches, bool fine) {
+    setAsGesture(control.port, steppedValue(control, value(control.port), notches, fine));
+}
+
+void Editor::openPicker() {
+    picker = true;
+    curveAtOpen = value(Port::curve);
+    dirty = true;
+}
+
+void Editor::closePicker() {
+    picker = false;
+    dirty = true;
 }
 
 void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
@@ -55,33 +72,27 @@ void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
     pressedBefore = !twice;  // a third press starts over
     pressX = x, pressY = y, pressTime = timeMs, pressHit = hit;
     lastX = x, lastY = y;
+    pointerSeen = true, pointerX = x, pointerY = y;
+    switch (hit.kind) {
+        case Hit::Kind::knob: focused = Focus{Focus::Kind::knob, hit.index}; break;
+        case Hit::Kind::eqHandle: focused = Focus{Focus::Kind::eqHandle, hit.index}; break;
+        case Hit::Kind::curveView:
+        case Hit::Kind::pickerCell: focused = Focus{Focus::Kind::curve, 0}; break;
+        case Hit::Kind::picker:
+        case Hit::Kind::nothing: break;
+    }
 
     switch (hit.kind) {
-        case Hit::Kind::pickerCell: {
-            const auto chosen = static_cast<float>(hit.index);
-            picker = false;
-            dirty = true;
-            if (chosen != value(Port::curve)) {
-                host.touchPort(portIndex(Port::curve), true);
-                set(Port::curve, chosen);
-                host.touchPort(portIndex(Port::curve), false);
-            }
+        case Hit::Kind::pickerCell:
+            closePicker();
+            setAsGesture(Port::curve, static_cast<float>(hit.index));
             break;
-        }
-        case Hit::Kind::picker:
-            picker = false;
-            dirty = true;
-            break;
-        case Hit::Kind::curveView:
-            picker = true;
-            dirty = true;
-            break;
+        case Hit::Kind::picker: closePicker(); break;
+        case Hit::Kind::curveView: openPicker(); break;
         case Hit::Kind::knob: {
             const ControlPort& control = current.controls[hit.index];
             if (twice) {
-                host.touchPort(portIndex(control.port), true);
-                set(control.port, control.defaultValue);
-                host.touchPort(portIndex(control.port), false);
+                setAsGesture(control.port, control.defaultValue);
                 break;
             }
             host.touchPort(portIndex(control.port), true);
@@ -94,11 +105,7 @@ void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
         case Hit::Kind::eqHandle: {
             const EqBand& band = eqBands[hit.index];
             if (twice) {
-                for (const Port port : {band.frequency, band.gain}) {
-                    host.touchPort(portIndex(port), true);
-                    set(port, controlPort(port).defaultValue);
-                    host.touchPort(portIndex(port), false);
-                }
+                for (const Port port : {band.frequency, band.gain}) setAsGesture(port, controlPort(port).defaultValue);
                 break;
             }
             host.touchPort(portIndex(band.frequency), true);
@@ -114,6 +121,7 @@ void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
 
 void Editor::motion(float x, float y, unsigned modifiers) {
     const bool fine = (modifiers & fineModifier) != 0;
+    pointerSeen = true, pointerX = x, pointerY = y;
     if (drag == Drag::knob && y != lastY) {
         // Only a move changes the value: the travel's round trip through a
         // logarithmic taper is not exact.
@@ -153,6 +161,7 @@ void Editor::release(float, float) { endDrag(); }
 
 void Editor::scroll(float x, float y, int notches, unsigned modifiers) {
     const bool fine = (modifiers & fineModifier) != 0;
+    pointerSeen = true, pointerX = x, pointerY = y;
     const Hit hit = hitTest(current, portValues, picker, x, y);
     if (picker || hit.kind == Hit::Kind::curveView) {
         stepCurve(notches);
@@ -166,27 +175,50 @@ void Editor::scroll(float x, float y, int notches, unsigned modifiers) {
     } else {
         return;
     }
-    const Port port = control->port;
-    const float next = steppedValue(*control, value(port), notches, fine);
-    if (next == value(port)) return;
-    host.touchPort(portIndex(port), true);
-    set(port, next);
-    host.touchPort(portIndex(port), false);
+    step(*control, notches, fine);
 }
 
-void Editor::key(Key key) {
-    switch (key) {
-        case Key::left:
-        case Key::down: stepCurve(-1); break;
-        case Key::right:
-        case Key::up: stepCurve(1); break;
-        case Key::enter:
-        case Key::escape:
-            if (picker) {
-                picker = false;
-                dirty = true;
+void Editor::key(Key key, unsigned modifiers) {
+    const bool fine = (modifiers & fineModifier) != 0;
+    const int upward = key == Key::up || key == Key::right ? 1 : (key == Key::down || key == Key::left ? -1 : 0);
+    if (picker) {
+        constexpr auto columns = static_cast<float>(pickerColumns);
+        switch (key) {
+            case Key::left:
+            case Key::right: stepCurve(upward); break;
+            // Up a row is back through the curves, down a row on.
+            case Key::up:
+            case Key::down: {
+                const float next = value(Port::curve) - static_cast<float>(upward) * columns;
+                if (next >= 0.0f && next < static_cast<float>(curvePresetCount)) setAsGesture(Port::curve, next);
+                break;
             }
+            case Key::enter: closePicker(); break;
+            case Key::escape:
+                closePicker();
+                setAsGesture(Port::curve, curveAtOpen);
+                break;
+            case Key::other: break;
+        }
+        return;
+    }
+    if (upward == 0) return;
+    Focus target = focused;
+    if (target.kind == Focus::Kind::none && pointerSeen) {
+        const Hit hit = hitTest(current, portValues, false, pointerX, pointerY);
+        if (hit.kind == Hit::Kind::knob) target = Focus{Focus::Kind::knob, hit.index};
+        if (hit.kind == Hit::Kind::eqHandle) target = Focus{Focus::Kind::eqHandle, hit.index};
+        if (hit.kind == Hit::Kind::curveView) target = Focus{Focus::Kind::curve, 0};
+    }
+    switch (target.kind) {
+        case Focus::Kind::knob: step(current.controls[target.index], upward, fine); break;
+        case Focus::Kind::eqHandle: {
+            const EqBand& band = eqBands[target.index];
+            const bool vertical = key == Key::up || key == Key::down;
+            step(controlPort(vertical ? band.gain : band.frequency), upward, fine);
             break;
-        case Key::other: break;
+        }
+        case Focus::Kind::curve: stepCurve(upward); break;
+        case Focus::Kind::none: break;
     }
 }

@@ -49,12 +49,25 @@ public:
     void motion(float x, float y, unsigned modifiers);
     // Positive notches up (away from the user), negative down.
     void scroll(float x, float y, int notches, unsigned modifiers);
-    void key(Key key);
+    // An arrow steps the control last clicked, or else the one under the
+    // pointer, never the curve unless that is it: a knob by a notch (Up and
+    // Right raise it), an EQ handle's gain (Up, Down) or frequency (Left,
+    // Right). With the picker open the arrows move through its grid and
+    // play each curve they reach, Return keeps it and Escape goes back to
+    // the curve the picker opened on.
+    void key(Key key, unsigned modifiers = 0);
 
     const Layout& layout() const { return current; }
     const PortValues& values() const { return portValues; }
     float value(Port port) const { return portValues[static_cast<std::size_t>(port)]; }
     bool pickerOpen() const { return picker; }
+
+    // What the arrow keys act on: the control last clicked, else none.
+    struct Focus {
+        enum class Kind { none, knob, eqHandle, curve } kind = Kind::none;
+        std::size_t index = 0;  // the knob's row, the band
+    };
+    Focus focus() const { return focused; }
 
     // The knob being dragged (its row), or mostControls for none.
     std::size_t draggedKnob() const { return drag == Drag::knob ? dragIndex : mostControls; }
@@ -68,14 +81,23 @@ private:
     enum class Drag { none, knob, eqHandle };
 
     void set(Port port, float value);
+    // A change that is a gesture of its own: a click, a notch, a key.
+    void setAsGesture(Port port, float value);
     void stepCurve(int notches);
+    void step(const ControlPort& control, int notches, bool fine);
+    void openPicker();
+    void closePicker();
     void endDrag();
 
     EditorHost& host;
     Layout current;
     PortValues portValues;
     bool picker = false;
+    float curveAtOpen = 0;  // the curve the picker opened on
     bool dirty = true;
+    Focus focused;
+    bool pointerSeen = false;
+    float pointerX = 0, pointerY = 0;  // where the pointer was last seen
 
     Drag drag = Drag::none;
     std::size_t dragIndex = 0;

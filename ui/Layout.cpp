@@ -14,7 +14,6 @@ constexpr float groupPadding = 8;
 constexpr float knobWidth = 96;  // at most; a group with more knobs than its share holds packs them closer
 constexpr float knobHeight = 120;
 constexpr std::size_t groupsPerRow = 3;
-constexpr int pickerColumns = 6;
 constexpr float pickerHeader = 40;
 
 Rect scaled(float x, float y, float width, float height, float scale) {
@@ -63,7 +62,7 @@ Layout makeLayout(float scale, ControlSet controls) {
         x += width + margin;
     }
     layout.picker = scaled(margin, margin, Layout::baseWidth - 2 * margin, Layout::baseHeight - 2 * margin, scale);
-    const float cellWidth = (Layout::baseWidth - 2 * margin) / pickerColumns;
+    const float cellWidth = (Layout::baseWidth - 2 * margin) / static_cast<float>(pickerColumns);
     const int rows = static_cast<int>((curvePresetCount + pickerColumns - 1) / pickerColumns);
     const float cellHeight = (Layout::baseHeight - 2 * margin - pickerHeader) / static_cast<float>(rows);
     for (std::size_t c = 0; c < curvePresetCount; ++c) {

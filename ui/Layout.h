@@ -40,6 +40,8 @@ constexpr float curveInputSpan = 4.0f;
 constexpr float curveOutputSpan = 1.6f;
 
 constexpr std::size_t groupCount = 6;
+// The curve picker's grid: curves in rows of this many.
+constexpr std::size_t pickerColumns = 6;
 
 struct Layout {
     static constexpr float baseWidth = 960;

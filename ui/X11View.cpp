@@ -299,7 +299,7 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint) {
                               modifiersOf(event.xmotion.state));
                 break;
             }
-            case KeyPress: editor.key(keyOf(event.xkey)); break;
+            case KeyPress: editor.key(keyOf(event.xkey), modifiersOf(event.xkey.state)); break;
             default: break;
         }
     }

@@ -196,6 +196,79 @@ TEST(UiEditor, ThePickerWritesTheCurveChosenAndCloses) {
     EXPECT_EQ(host.writes.back().value, 20.0f);
 }
 
+// The arrows step what was clicked last, else what is under the pointer;
+// never the curve unless that is it.
+TEST(UiEditor, TheArrowsStepTheControlClickedOrPointedAt) {
+    RecordingHost host;
+    Editor editor(host);
+    const Layout& layout = editor.layout();
+    editor.key(Key::up);  // nothing clicked, the pointer never seen
+    EXPECT_TRUE(host.writes.empty());
+
+    const std::size_t gainRow = static_cast<std::size_t>(Port::post1_gain) - firstControlPort;
+    const Rect& knob = layout.knobs[gainRow];
+    editor.press(knob.centreX(), knob.centreY(), 0, 1000);
+    editor.release(knob.centreX(), knob.centreY());
+    for (int i = 0; i < 3; ++i) editor.key(Key::up);
+    editor.key(Key::left);
+    const ControlPort& gain = controlPort(Port::post1_gain);
+    EXPECT_FLOAT_EQ(editor.value(Port::post1_gain), steppedValue(gain, steppedValue(gain, 0.0f, 3, false), -1, false));
+    EXPECT_EQ(editor.value(Port::curve), 0.0f);
+    for (const Written& w : host.writes) EXPECT_EQ(w.port, static_cast<std::uint32_t>(Port::post1_gain));
+
+    // An EQ handle: Up and Down its gain, Left and Right its frequency.
+    const EqBand& band = eqBands[1];
+    const float frequency = editor.value(band.frequency), bandGain = editor.value(band.gain);
+    const float x = layout.eqX(frequency), y = layout.eqY(bandGain);
+    editor.press(x, y, 0, 5000);
+    editor.release(x, y);
+    editor.key(Key::up);
+    editor.key(Key::right, fineModifier);
+    EXPECT_GT(editor.value(band.gain), bandGain);
+    EXPECT_FLOAT_EQ(editor.value(band.frequency), steppedValue(controlPort(band.frequency), frequency, 1, true));
+
+    // Without a click, the knob under the pointer.
+    Editor fresh(host);
+    const Rect& drive = layout.knobs[0];
+    fresh.motion(drive.centreX(), drive.centreY(), 0);
+    fresh.key(Key::down);
+    EXPECT_LT(fresh.value(Port::drive), 0.0f);
+    EXPECT_EQ(fresh.value(Port::curve), 0.0f);
+}
+
+// In the picker the arrows move through its grid, each curve played as it is
+// reached; Return keeps it, Escape goes back to the curve it opened on.
+TEST(UiEditor, ThePickersArrowsMoveThroughItsGridAndEscapeGoesBack) {
+    RecordingHost host;
+    Editor editor(host);
+    const Rect& view = editor.layout().curveView;
+    auto open = [&](std::uint32_t time) {
+        editor.press(view.centreX(), view.centreY(), 0, time);
+        editor.release(view.centreX(), view.centreY());
+        ASSERT_TRUE(editor.pickerOpen());
+    };
+    open(1000);
+    editor.key(Key::down);
+    EXPECT_EQ(editor.value(Port::curve), static_cast<float>(pickerColumns));
+    editor.key(Key::right);
+    editor.key(Key::up);
+    EXPECT_EQ(editor.value(Port::curve), 1.0f);
+    editor.key(Key::up);  // no row above: stays
+    EXPECT_EQ(editor.value(Port::curve), 1.0f);
+    editor.key(Key::escape);
+    EXPECT_FALSE(editor.pickerOpen());
+    EXPECT_EQ(editor.value(Port::curve), 0.0f);
+    EXPECT_EQ(host.writes.back().value, 0.0f);
+
+    open(5000);
+    editor.key(Key::right);
+    editor.key(Key::right);
+    editor.key(Key::enter);
+    EXPECT_FALSE(editor.pickerOpen());
+    EXPECT_EQ(editor.value(Port::curve), 2.0f);
+    for (const Written& w : host.writes) EXPECT_EQ(w.port, static_cast<std::uint32_t>(Port::curve));
+}
+
 TEST(UiEditor, AnEqHandleFollowsThePointerAndTheWheelSetsItsQ) {
     RecordingHost host;
     Editor editor(host);

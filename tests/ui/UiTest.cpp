@@ -124,6 +124,31 @@ TEST_F(Ui, TheWheelAndTheArrowKeysStepThroughTheCurves) {
     EXPECT_TRUE(onlyTo(Port::curve));
 }
 
+// A knob clicked takes the arrows; the curve stays as it is.
+TEST_F(Ui, TheArrowsAfterAClickOnAKnobStepThatKnob) {
+    const Rect& knob = layout.knobs[static_cast<std::size_t>(Port::post1_gain) - firstControlPort];
+    host.click(knob.centreX(), layout.dialCentreY(knob));
+    host.writes.clear();
+    for (int i = 0; i < 3; ++i) host.key("Up");
+    ASSERT_EQ(writesTo(Port::post1_gain).size(), 3u);
+    EXPECT_GT(writesTo(Port::post1_gain).back().value, 0.0f);
+    EXPECT_TRUE(onlyTo(Port::post1_gain));
+}
+
+TEST_F(Ui, ThePickersArrowsMoveThroughItsGridAndEscapeGoesBack) {
+    const Rect& view = layout.curveView;
+    host.click(view.centreX(), view.centreY());
+    host.key("Down");
+    host.key("Right");
+    ASSERT_FALSE(writesTo(Port::curve).empty());
+    EXPECT_EQ(writesTo(Port::curve).back().value, static_cast<float>(pickerColumns + 1));
+    host.key("Escape");
+    EXPECT_EQ(writesTo(Port::curve).back().value, 0.0f);
+    host.writes.clear();
+    host.key("Right");  // the picker closed: the curve view has the arrows
+    EXPECT_EQ(writesTo(Port::curve).back().value, 1.0f);
+}
+
 TEST_F(Ui, EveryEqHandleMovesItsBandsFrequencyAndGainAndTheWheelItsQ) {
     PortValues values = defaultValuesOf(originalControls);
     for (const EqBand& band : eqBands) {
