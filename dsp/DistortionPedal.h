@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "curves/CurveBank.h"
+#include "dsp/LiveLevels.h"
 #include "dsp/PeakFilter.h"
 #include "dsp/Smoothing.h"
 #include "log/Log.h"
@@ -62,6 +63,9 @@ public:
 
     // Where curve changes are logged: the log file itself when none is given.
     const LogSink* logSink = nullptr;
+
+    // For a UI in the same process; noted around each block by the plug-in.
+    LiveLevels levels;
 
     // A control port's new value, by its row of the port table: an immediate
     // control takes effect at once, a smoothed one becomes its smoother's

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -66,8 +67,13 @@ void cleanup(LV2_Handle handle) {
     std::free(instance);
 }
 
-// Discovery class: no extension is offered.
-const void* extension_data(const char*) { return nullptr; }
+LiveLevels* levelsOf(void* handle) { return &asInstance(handle)->processor->levels; }
+const LiveLevelsInterface liveLevelsInterface = {levelsOf};
+
+// Discovery class: the levels for a UI in the same process.
+const void* extension_data(const char* uri) {
+    return std::strcmp(uri, liveLevelsUri) == 0 ? &liveLevelsInterface : nullptr;
+}
 
 const LV2_Descriptor descriptor = {
     MIRVANE_PLUGIN_URI, instantiate, connect_port, activate, run, deactivate, cleanup, extension_data,

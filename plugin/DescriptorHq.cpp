@@ -100,7 +100,10 @@ void run(LV2_Handle handle, uint32_t frames) {
     instance->pedal.scanControls();
     float quality;
     if (instance->quality.port != nullptr && instance->quality.changed(quality)) instance->hq->setQuality(quality);
-    instance->hq->process(instance->pedal.audioIn, instance->pedal.audioOut, instance->pedal.drivenOut, frames);
+    const PedalInstance& pedal = instance->pedal;
+    HqPedal& hq = *instance->hq;
+    processNoted(hq.pedal.levels, pedal.audioIn, pedal.audioOut, pedal.drivenOut, frames, hq.pedal.amount,
+                 [&] { hq.process(pedal.audioIn, pedal.audioOut, pedal.drivenOut, frames); });
     if (instance->latency != nullptr) *instance->latency = static_cast<float>(instance->hq->latency());
 }
 
@@ -122,9 +125,14 @@ LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_W
 
 const LV2_Worker_Interface workerInterface = {work, workResponse, nullptr};
 
+LiveLevels* levelsOf(void* handle) { return &asInstance(handle)->hq->pedal.levels; }
+const LiveLevelsInterface liveLevelsInterface = {levelsOf};
+
 // Discovery class.
 const void* extension_data(const char* uri) {
-    return std::strcmp(uri, LV2_WORKER__interface) == 0 ? &workerInterface : nullptr;
+    if (std::strcmp(uri, LV2_WORKER__interface) == 0) return &workerInterface;
+    if (std::strcmp(uri, liveLevelsUri) == 0) return &liveLevelsInterface;
+    return nullptr;
 }
 
 const LV2_Descriptor descriptor = {

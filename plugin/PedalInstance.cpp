@@ -47,5 +47,6 @@ void PedalInstance::scanControls() { scanRows(*this, std::make_index_sequence<co
 
 void PedalInstance::process(std::uint32_t frames) {
     scanControls();
-    processor->process(audioIn, audioOut, drivenOut, frames);
+    processNoted(processor->levels, audioIn, audioOut, drivenOut, frames, processor->amount,
+                 [&] { processor->process(audioIn, audioOut, drivenOut, frames); });
 }
