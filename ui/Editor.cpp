@@ -11,6 +11,9 @@ std::uint32_t portIndex(Port port) { return static_cast<std::uint32_t>(port); }
 
 const ControlPort& curveControl() { return controlPort(Port::curve); }
 
+// The mix at which only the dry signal is heard.
+constexpr float bypassMix = -100.0f;
+
 }  // namespace
 
 Editor::Editor(EditorHost& editorHost, float scale, ControlSet controls)
@@ -18,8 +21,21 @@ Editor::Editor(EditorHost& editorHost, float scale, ControlSet controls)
 
 void Editor::portEvent(std::uint32_t port, float value) {
     if (port < firstControlPort || port >= firstControlPort + current.controls.count) return;
+    if (port == portIndex(Port::mix) && bypassing && value != bypassMix) bypassing = false;
     if (portValues[port] == value) return;
     portValues[port] = value;
+    dirty = true;
+}
+
+void Editor::toggleBypass() {
+    if (!bypassing) {
+        mixBeforeBypass = value(Port::mix);
+        setAsGesture(Port::mix, bypassMix);
+        bypassing = true;
+    } else {
+        bypassing = false;
+        setAsGesture(Port::mix, mixBeforeBypass);
+    }
     dirty = true;
 }
 
@@ -79,6 +95,7 @@ void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
         case Hit::Kind::curveView:
         case Hit::Kind::pickerCell: focused = Focus{Focus::Kind::curve, 0}; break;
         case Hit::Kind::picker:
+        case Hit::Kind::bypass:
         case Hit::Kind::nothing: break;
     }
 
@@ -89,6 +106,7 @@ void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
             break;
         case Hit::Kind::picker: closePicker(); break;
         case Hit::Kind::curveView: openPicker(); break;
+        case Hit::Kind::bypass: toggleBypass(); break;
         case Hit::Kind::knob: {
             const ControlPort& control = current.controls[hit.index];
             if (twice) {

@@ -74,8 +74,16 @@ public:
     // The EQ band whose handle is being dragged, or eqBands.size() for none.
     std::size_t draggedBand() const { return drag == Drag::eqHandle ? dragIndex : eqBands.size(); }
 
+    // Bypass, for A/B: the mix to all dry (-100, through the plug-in's
+    // smoother, so without a click) and back to what it was. A mix from the
+    // host while bypassed (a preset, automation) ends the bypass.
+    bool bypassed() const { return bypassing; }
+    void toggleBypass();
+
     bool needsDrawing() const { return dirty; }
     void drawn() { dirty = false; }
+    // Something outside the editor's values changed what is shown.
+    void invalidate() { dirty = true; }
 
 private:
     enum class Drag { none, knob, eqHandle };
@@ -94,6 +102,8 @@ private:
     PortValues portValues;
     bool picker = false;
     float curveAtOpen = 0;  // the curve the picker opened on
+    bool bypassing = false;
+    float mixBeforeBypass = 0;
     bool dirty = true;
     Focus focused;
     bool pointerSeen = false;

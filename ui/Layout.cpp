@@ -15,6 +15,7 @@ constexpr float knobWidth = 96;  // at most; a group with more knobs than its sh
 constexpr float knobHeight = 120;
 constexpr std::size_t groupsPerRow = 3;
 constexpr float pickerHeader = 40;
+constexpr float metersWidth = 64;
 
 Rect scaled(float x, float y, float width, float height, float scale) {
     return Rect{x * scale, y * scale, width * scale, height * scale};
@@ -29,8 +30,11 @@ Layout makeLayout(float scale, ControlSet controls) {
     layout.width = Layout::baseWidth * scale;
     layout.height = Layout::baseHeight * scale;
     layout.curveView = scaled(margin, margin, curveViewWidth, viewHeight, scale);
-    layout.eqView =
-        scaled(2 * margin + curveViewWidth, margin, Layout::baseWidth - 3 * margin - curveViewWidth, viewHeight, scale);
+    const float eqWidth = Layout::baseWidth - 4 * margin - curveViewWidth - metersWidth;
+    layout.eqView = scaled(2 * margin + curveViewWidth, margin, eqWidth, viewHeight, scale);
+    layout.meters = scaled(3 * margin + curveViewWidth + eqWidth, margin, metersWidth, viewHeight, scale);
+    layout.meterBars =
+        scaled(3 * margin + curveViewWidth + eqWidth + metersWidth / 2 - 19, margin + 10, 38, viewHeight - 36, scale);
     // The groups of a row share its width by their number of knobs: three
     // knobs each give every group the same width, and a control added to
     // the table finds room in its group.
@@ -61,6 +65,8 @@ Layout makeLayout(float scale, ControlSet controls) {
         }
         x += width + margin;
     }
+    const Rect& output = layout.groups[groupCount - 1];
+    layout.bypass = Rect{output.x + output.width - 76 * scale, output.y + 5 * scale, 68 * scale, 16 * scale};
     layout.picker = scaled(margin, margin, Layout::baseWidth - 2 * margin, Layout::baseHeight - 2 * margin, scale);
     const float cellWidth = (Layout::baseWidth - 2 * margin) / static_cast<float>(pickerColumns);
     const int rows = static_cast<int>((curvePresetCount + pickerColumns - 1) / pickerColumns);
@@ -132,6 +138,7 @@ Hit hitTest(const Layout& layout, const PortValues& values, bool pickerOpen, flo
         return nearest;
     }
     if (layout.curveView.contains(x, y)) return Hit{Hit::Kind::curveView, 0};
+    if (layout.bypass.contains(x, y)) return Hit{Hit::Kind::bypass, 0};
     for (std::size_t row = 0; row < layout.controls.count; ++row) {
         if (layout.knobs[row].contains(x, y)) return Hit{Hit::Kind::knob, row};
     }

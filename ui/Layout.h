@@ -51,6 +51,9 @@ struct Layout {
     float width = baseWidth, height = baseHeight;
     Rect curveView{};
     Rect eqView{};
+    Rect meters{};     // the input and output meters, beside the EQ view
+    Rect meterBars{};  // within it, what the levels move: the bars and clip lights
+    Rect bypass{};     // the bypass button, in the output group's header
     ControlSet controls = originalControls;
     std::array<Rect, groupCount> groups{};   // in the order of groupOrder
     std::array<Rect, mostControls> knobs{};  // by row of `controls`
@@ -92,7 +95,7 @@ float usableScale(float scale);
 
 // What a point of the window falls on.
 struct Hit {
-    enum class Kind { nothing, knob, curveView, eqHandle, pickerCell, picker } kind = Kind::nothing;
+    enum class Kind { nothing, knob, curveView, eqHandle, pickerCell, picker, bypass } kind = Kind::nothing;
     std::size_t index = 0;  // the knob's row, the band, the curve
 };
 

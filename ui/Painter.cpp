@@ -24,6 +24,8 @@ constexpr Colour curveColour{1.0, 0.61, 0.24};
 constexpr Colour preColour{1.0, 0.80, 0.40};
 constexpr Colour postColour{0.37, 0.69, 1.0};
 constexpr Colour outputColour{0.49, 0.83, 0.57};
+constexpr Colour hotColour{1.0, 0.78, 0.30};
+constexpr Colour clipColour{0.95, 0.30, 0.27};
 
 constexpr std::size_t transferPoints = 401;
 constexpr std::size_t thumbnailPoints = 81;
@@ -85,25 +87,22 @@ void drawText(cairo_t* cr, const std::string& s, double x, double y, double size
 
 float valueOf(const Editor& editor, Port port) { return editor.value(port); }
 
-void paintCurveView(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate) {
+// Everything of the curve view over its span: the settings' full scale as an
+// outline where the signal's span is shown, the axes, the transfer, the text.
+void paintCurveLines(cairo_t* cr, const Editor& editor, CurvePlot& curves, const DriveSpan& span, bool swept) {
     const Layout& l = editor.layout();
     const float s = l.scale;
     const Rect& view = l.curveView;
-    beginView(cr, view, s);
-
-    // The span of the shaper's input a full-scale input reaches.
-    const DriveSpan span =
-        driveSpan(valueOf(editor, Port::drive), valueOf(editor, Port::bias), valueOf(editor, Port::pre_freq),
-                  valueOf(editor, Port::pre_q), valueOf(editor, Port::pre_gain), sampleRate);
-    auto band = [&](float low, float high, double alpha) {
-        const double x0 = l.curveX(std::max(low, -curveInputSpan)), x1 = l.curveX(std::min(high, curveInputSpan));
-        if (x1 <= x0) return;
-        cairo_rectangle(cr, x0, view.y, x1 - x0, view.height);
-        setColour(cr, curveColour, alpha);
-        cairo_fill(cr);
-    };
-    band(span.boostedLow, span.boostedHigh, 0.07);
-    band(span.low, span.high, 0.16);
+    if (swept) {
+        const double x0 = l.curveX(std::max(span.low, -curveInputSpan)),
+                     x1 = l.curveX(std::min(span.high, curveInputSpan));
+        if (x1 > x0) {
+            setColour(cr, curveColour, 0.45);
+            cairo_set_line_width(cr, 1 * s);
+            cairo_rectangle(cr, x0 + 0.5 * s, view.y - 2 * s, x1 - x0 - 1 * s, view.height + 4 * s);
+            cairo_stroke(cr);
+        }
+    }
 
     // Axes and the unit lines.
     cairo_set_line_width(cr, 1 * s);
@@ -145,7 +144,48 @@ void paintCurveView(cairo_t* cr, const Editor& editor, CurvePlot& curves, float 
     setColour(cr, dimText);
     drawText(cr, "click to choose a curve", view.x + view.width - 10 * s, view.y + view.height - 10 * s, 10.5 * s,
              Align::right);
-    drawText(cr, "shaded: full scale after drive and bias", view.x + 10 * s, view.y + 36 * s, 10 * s, Align::left);
+    drawText(cr,
+             swept ? "filled: what the signal swept; outline: full scale" : "shaded: full scale after drive and bias",
+             view.x + 10 * s, view.y + 36 * s, 10 * s, Align::left);
+}
+
+// The span of the shaper's input a full-scale input reaches.
+DriveSpan settingsSpan(const Editor& editor, float sampleRate) {
+    return driveSpan(valueOf(editor, Port::drive), valueOf(editor, Port::bias), valueOf(editor, Port::pre_freq),
+                     valueOf(editor, Port::pre_q), valueOf(editor, Port::pre_gain), sampleRate);
+}
+
+void paintCurveView(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate, const LiveView* live,
+                    CurveLayer* layer) {
+    const Layout& l = editor.layout();
+    const float s = l.scale;
+    const Rect& view = l.curveView;
+    beginView(cr, view, s);
+
+    const DriveSpan span = settingsSpan(editor, sampleRate);
+    auto band = [&](float low, float high, double alpha) {
+        const double x0 = l.curveX(std::max(low, -curveInputSpan)), x1 = l.curveX(std::min(high, curveInputSpan));
+        if (x1 <= x0) return;
+        cairo_rectangle(cr, x0, view.y, x1 - x0, view.height);
+        setColour(cr, curveColour, alpha);
+        cairo_fill(cr);
+    };
+    // What the signal swept, filled, with the settings' full scale as an
+    // outline; without the signal, the settings' span filled.
+    float sweptLow = 0, sweptHigh = 0;
+    const bool swept = live != nullptr && live->span(sweptLow, sweptHigh);
+    if (swept) {
+        band(sweptLow, std::max(sweptHigh, sweptLow + 0.01f), 0.30);
+    } else {
+        band(span.boostedLow, span.boostedHigh, 0.07);
+        band(span.low, span.high, 0.16);
+    }
+    if (layer != nullptr && layer->surface != nullptr && layer->swept == swept) {
+        cairo_set_source_surface(cr, layer->surface, layer->x, layer->y);
+        cairo_paint(cr);
+    } else {
+        paintCurveLines(cr, editor, curves, span, swept);
+    }
     cairo_restore(cr);
 }
 
@@ -235,7 +275,90 @@ void paintEqView(cairo_t* cr, const Editor& editor, float sampleRate) {
     cairo_restore(cr);
 }
 
-void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged) {
+// The meters' scale, from the floor at the bottom to +6 dBFS at the top.
+constexpr float meterTopDb = 6.0f;
+double meterTop(const Layout& l) { return l.meters.y + 34 * l.scale; }
+double meterBottom(const Layout& l) { return l.meters.y + l.meters.height - 26 * l.scale; }
+double meterY(const Layout& l, float db) {
+    const float d = std::clamp(db, LiveView::floorDb, meterTopDb);
+    return meterBottom(l) - (meterBottom(l) - meterTop(l)) *
+                                static_cast<double>((d - LiveView::floorDb) / (meterTopDb - LiveView::floorDb));
+}
+
+// The bars of the input and output meters, in dBFS from the floor to +6,
+// with the peak held, 0 dBFS marked and a clip light above each: all within
+// the layout's meterBars, over the panel.
+void paintMeterBars(cairo_t* cr, const Layout& l, const LiveView* live) {
+    const float s = l.scale;
+    const Rect& view = l.meters;
+    cairo_rectangle(cr, l.meterBars.x, l.meterBars.y, l.meterBars.width, l.meterBars.height);
+    setColour(cr, panel);
+    cairo_fill(cr);
+    const double top = meterTop(l), bottom = meterBottom(l);
+    auto yOf = [&](float db) { return meterY(l, db); };
+    const double barWidth = 14 * s;
+    const double xs[2] = {view.x + view.width / 2 - barWidth - 3 * s, view.x + view.width / 2 + 3 * s};
+    for (int m = 0; m < 2; ++m) {
+        const double x = xs[m];
+        cairo_rectangle(cr, x, top, barWidth, bottom - top);
+        setColour(cr, background);
+        cairo_fill(cr);
+        const LiveView::Meter* meter = live == nullptr ? nullptr : (m == 0 ? &live->input() : &live->output());
+        cairo_rectangle(cr, x, view.y + 10 * s, barWidth, 8 * s);
+        setColour(cr, meter != nullptr && meter->clipped ? clipColour : frame);
+        cairo_fill(cr);
+        if (meter == nullptr) continue;
+        if (meter->levelDb > LiveView::floorDb) {
+            const double y = yOf(meter->levelDb);
+            cairo_rectangle(cr, x, y, barWidth, bottom - y);
+            setColour(cr, meter->levelDb > 0 ? clipColour : (meter->levelDb > -6 ? hotColour : outputColour));
+            cairo_fill(cr);
+        }
+        if (meter->heldDb > LiveView::floorDb) {
+            const double y = yOf(meter->heldDb);
+            cairo_rectangle(cr, x, y - 1 * s, barWidth, 2 * s);
+            setColour(cr, text);
+            cairo_fill(cr);
+        }
+    }
+    // 0 dBFS across both.
+    setColour(cr, text, 0.6);
+    cairo_rectangle(cr, xs[0] - 2 * s, yOf(0.0f) - 0.5 * s, xs[1] + barWidth - xs[0] + 4 * s, 1 * s);
+    cairo_fill(cr);
+    setColour(cr, dimText);
+    drawText(cr, live == nullptr ? "no level" : "dBFS", view.centreX(), view.y + 30 * s, 9 * s, Align::centre);
+}
+
+// The meters' panel: its labels, then the bars.
+void paintMeters(cairo_t* cr, const Layout& l, const LiveView* live) {
+    const float s = l.scale;
+    const Rect& view = l.meters;
+    beginView(cr, view, s);
+    setColour(cr, dimText);
+    const double barWidth = 14 * s;
+    drawText(cr, "in", view.x + view.width / 2 - 3 * s - barWidth / 2, view.y + view.height - 10 * s, 10 * s,
+             Align::centre);
+    drawText(cr, "out", view.x + view.width / 2 + 3 * s + barWidth / 2, view.y + view.height - 10 * s, 10 * s,
+             Align::centre);
+    paintMeterBars(cr, l, live);
+    cairo_restore(cr);
+}
+
+void paintBypass(cairo_t* cr, const Editor& editor) {
+    const Layout& l = editor.layout();
+    const float s = l.scale;
+    const bool on = editor.bypassed();
+    roundedRectangle(cr, l.bypass, 4 * s);
+    setColour(cr, on ? outputColour : background);
+    cairo_fill_preserve(cr);
+    setColour(cr, on ? outputColour : frame);
+    cairo_set_line_width(cr, 1 * s);
+    cairo_stroke(cr);
+    setColour(cr, on ? background : dimText);
+    drawText(cr, on ? "bypassed" : "bypass", l.bypass.centreX(), l.bypass.y + 12 * s, 10 * s, Align::centre, on);
+}
+
+void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged, const LiveView* live) {
     const ControlPort& control = l.controls[row];
     const Rect& cell = l.knobs[row];
     const float s = l.scale;
@@ -273,10 +396,13 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
     setColour(cr, dragged ? text : dimText);
     std::string reading = valueText(control, value);
     if (control.role == ControlRole::curve) reading = reading.substr(0, 18);
+    // The band term's weight as the instance uses it: 1 until the control first moves.
+    if (control.role == ControlRole::bandAmount && live != nullptr && live->noted())
+        reading = valueText(control, live->bandWeight() * 50.0f);
     drawText(cr, reading, cx, cell.y + 96 * s, (dragged ? 12 : 11) * s, Align::centre, dragged);
 }
 
-void paintGroups(cairo_t* cr, const Editor& editor) {
+void paintGroups(cairo_t* cr, const Editor& editor, const LiveView* live) {
     const Layout& l = editor.layout();
     for (std::size_t g = 0; g < groupCount; ++g) {
         fillPanel(cr, l.groups[g], l.scale);
@@ -285,7 +411,8 @@ void paintGroups(cairo_t* cr, const Editor& editor) {
                  12 * l.scale, Align::left, true);
     }
     for (std::size_t row = 0; row < l.controls.count; ++row)
-        paintKnob(cr, l, row, editor.value(l.controls[row].port), editor.draggedKnob() == row);
+        paintKnob(cr, l, row, editor.value(l.controls[row].port), editor.draggedKnob() == row, live);
+    paintBypass(cr, editor);
 }
 
 void paintPicker(cairo_t* cr, const Editor& editor, CurvePlot& curves) {
@@ -298,8 +425,8 @@ void paintPicker(cairo_t* cr, const Editor& editor, CurvePlot& curves) {
     setColour(cr, text);
     drawText(cr, "Choose a curve", l.picker.x + 14 * s, l.picker.y + 26 * s, 15 * s, Align::left, true);
     setColour(cr, dimText);
-    drawText(cr, "wheel or arrow keys: the next curve; Esc or a click outside: close",
-             l.picker.x + l.picker.width - 14 * s, l.picker.y + 26 * s, 11 * s, Align::right);
+    drawText(cr, "arrows: move and listen; Return or a click: keep; Esc: back", l.picker.x + l.picker.width - 14 * s,
+             l.picker.y + 26 * s, 11 * s, Align::right);
 
     const std::uint64_t selected = curveIndexFromPort(editor.value(Port::curve));
     const auto& transfers = curves.allTransfers(thumbnailPoints);
@@ -335,11 +462,76 @@ void paintPicker(cairo_t* cr, const Editor& editor, CurvePlot& curves) {
 
 }  // namespace
 
-void paintUi(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate) {
+void paintUi(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate, const LiveView* live,
+             CurveLayer* layer) {
     setColour(cr, background);
     cairo_paint(cr);
-    paintCurveView(cr, editor, curves, sampleRate);
+    float low = 0, high = 0;
+    if (layer != nullptr) layer->draw(editor, curves, sampleRate, live != nullptr && live->span(low, high));
+    paintCurveView(cr, editor, curves, sampleRate, live, layer);
     paintEqView(cr, editor, sampleRate);
-    paintGroups(cr, editor);
+    paintMeters(cr, editor.layout(), live);
+    paintGroups(cr, editor, live);
     if (editor.pickerOpen()) paintPicker(cr, editor, curves);
+}
+
+void paintLive(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate, const LiveView& live,
+               CurveLayer& layer, const Rect* curvePart, bool meters) {
+    const Layout& l = editor.layout();
+    if (curvePart != nullptr) {
+        float low = 0, high = 0;
+        const bool swept = live.span(low, high);
+        if (layer.surface == nullptr || layer.swept != swept) layer.draw(editor, curves, sampleRate, swept);
+        cairo_save(cr);
+        cairo_rectangle(cr, curvePart->x, curvePart->y, curvePart->width, curvePart->height);
+        cairo_clip(cr);
+        // The panel's rounded corners show the background.
+        cairo_rectangle(cr, l.curveView.x, l.curveView.y, l.curveView.width, l.curveView.height);
+        setColour(cr, background);
+        cairo_fill(cr);
+        paintCurveView(cr, editor, curves, sampleRate, &live, &layer);
+        cairo_restore(cr);
+    }
+    if (meters) paintMeterBars(cr, l, &live);
+}
+
+LiveGeometry liveGeometry(const Layout& l, const LiveView& live) {
+    LiveGeometry g;
+    float low = 0, high = 0;
+    if (live.span(low, high)) {
+        g.span = {1, static_cast<int>(std::lround(l.curveX(std::max(low, -curveInputSpan)))),
+                  static_cast<int>(std::lround(l.curveX(std::min(high, curveInputSpan))))};
+    }
+    const LiveView::Meter* meters[2] = {&live.input(), &live.output()};
+    for (int m = 0; m < 2; ++m) {
+        g.meters[static_cast<std::size_t>(3 * m)] = static_cast<int>(std::lround(meterY(l, meters[m]->levelDb)));
+        g.meters[static_cast<std::size_t>(3 * m + 1)] = static_cast<int>(std::lround(meterY(l, meters[m]->heldDb)));
+        g.meters[static_cast<std::size_t>(3 * m + 2)] = meters[m]->clipped ? 1 : 0;
+    }
+    return g;
+}
+
+CurveLayer::~CurveLayer() {
+    if (surface != nullptr) cairo_surface_destroy(surface);
+}
+
+void CurveLayer::draw(const Editor& editor, CurvePlot& curves, float sampleRate, bool sweptShown) {
+    if (surface != nullptr) cairo_surface_destroy(surface);
+    surface = nullptr;
+    const Rect& view = editor.layout().curveView;
+    x = std::floor(view.x);
+    y = std::floor(view.y);
+    const int width = static_cast<int>(std::ceil(view.x + view.width) - x);
+    const int height = static_cast<int>(std::ceil(view.y + view.height) - y);
+    cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(made);
+        return;
+    }
+    cairo_t* cr = cairo_create(made);
+    cairo_translate(cr, -x, -y);
+    paintCurveLines(cr, editor, curves, settingsSpan(editor, sampleRate), sweptShown);
+    cairo_destroy(cr);
+    surface = made;
+    swept = sweptShown;
 }

@@ -1,12 +1,48 @@
 #pragma once
 
-// Draws the whole UI with cairo: the curve view, the EQ view, the knobs in
-// their groups and, when open, the curve picker.
+// Draws the whole UI with cairo: the curve view, the EQ view, the meters,
+// the knobs in their groups, the bypass button and, when open, the curve
+// picker.
 #include <cairo.h>
 
+#include <array>
+
 #include "ui/Editor.h"
+#include "ui/LiveView.h"
 #include "ui/Plots.h"
 
 // sampleRate: the rate the EQ responses are designed at, the host's when it
-// says so.
-void paintUi(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate);
+// says so. live: what the running instance shows, or null without
+// instance-access (the meters then stay empty, the span is the settings').
+// What the curve view draws over its span, kept between the live updates
+// (which then only fill the span and put this over it); drawn again at
+// every full paint.
+struct CurveLayer {
+    CurveLayer() = default;
+    ~CurveLayer();
+    CurveLayer(const CurveLayer&) = delete;
+    CurveLayer& operator=(const CurveLayer&) = delete;
+
+    void draw(const Editor& editor, CurvePlot& curves, float sampleRate, bool swept);
+
+    cairo_surface_t* surface = nullptr;
+    double x = 0, y = 0;  // where it sits in the window
+    bool swept = false;   // drawn for the signal's span, or for the settings'
+};
+
+void paintUi(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate, const LiveView* live = nullptr,
+             CurveLayer* layer = nullptr);
+
+// Where the live parts fall, in whole pixels: what changed on screen when
+// the levels changed.
+struct LiveGeometry {
+    std::array<int, 3> span{};    // shown, left, right
+    std::array<int, 6> meters{};  // level, held and clip of each
+    bool operator==(const LiveGeometry& other) const { return span == other.span && meters == other.meters; }
+};
+LiveGeometry liveGeometry(const Layout& layout, const LiveView& live);
+
+// Only what the signal moves, over a picture paintUi drew: the part of the
+// curve view given (where the span was and is), the meters' bars, or both.
+void paintLive(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate, const LiveView& live,
+               CurveLayer& layer, const Rect* curvePart, bool meters);

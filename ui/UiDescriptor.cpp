@@ -1,23 +1,31 @@
 // The LV2 entry points of the UI library; only this file sees the LV2 UI types.
 // An X11 UI: the host gives a parent window (ui:parent) and calls the idle
 // interface; ui:resize, ui:touch and the scale-factor and sample-rate options
-// are used when the host gives them. It talks to the plug-in only through the
-// control ports: write_function out, port_event in.
+// are used when the host gives them. It talks to the plug-in through the
+// control ports, write_function out and port_event in; where the host runs
+// the plug-in in the same process and gives instance-access and data-access,
+// it also reads the instance's levels (dsp/LiveLevels.h) at each idle call.
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
+#include <lv2/data-access/data-access.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
 #include "dsp/FloatMode.h"
 #include "ui/Editor.h"
 #include "ui/Layout.h"
+#include "ui/LiveView.h"
 #include "ui/Painter.h"
 #include "ui/Plots.h"
 #include "ui/X11View.h"
@@ -44,9 +52,54 @@ public:
         if (touch != nullptr) touch->touch(touch->handle, port, grabbed);
     }
 
+    ~PedalUi() {
+        if (levels != nullptr) levels->detach();
+    }
+
     // False once the view is gone.
     bool idle() {
-        return view->idle(editor, [this](cairo_t* cr) { paintUi(cr, editor, curves, sampleRate); });
+        const LiveView* shown = levels != nullptr ? &live : nullptr;
+        const std::function<void(cairo_t*)> paintAll = [this, shown](cairo_t* cr) {
+            paintUi(cr, editor, curves, sampleRate, shown, &curveLayer);
+        };
+        X11View::Parts moved;
+        if (levels != nullptr) {
+            const double now =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            // What the signal moves is drawn on its own, and only where it
+            // moved a pixel; under the picker, nothing.
+            live.take(levels->take(), now);
+            // The curve view's span at most 12 times a second, and only the
+            // slice of it where the span was and is.
+            const Layout& layout = editor.layout();
+            const LiveGeometry shownNow = liveGeometry(layout, live);
+            std::size_t parts = 0;
+            movedCurve = shownNow.span != drawnGeometry.span && now - curveDrawnAt >= 0.08;
+            movedMeters = shownNow.meters != drawnGeometry.meters;
+            if (movedCurve) {
+                const Rect& curveView = layout.curveView;
+                float left = curveView.x + curveView.width, right = curveView.x;
+                const LiveGeometry& drawn = drawnGeometry;
+                for (const LiveGeometry* g : {&shownNow, &drawn}) {
+                    if (g->span[0] == 0) {  // no span: the settings' fill, the whole width
+                        left = curveView.x, right = curveView.x + curveView.width;
+                    } else {
+                        left = std::min(left, static_cast<float>(g->span[1]) - 4 * layout.scale);
+                        right = std::max(right, static_cast<float>(g->span[2]) + 4 * layout.scale);
+                    }
+                }
+                left = std::max(left, curveView.x), right = std::min(right, curveView.x + curveView.width);
+                curveSlice = Rect{left, curveView.y, std::max(right - left, 1.0f), curveView.height};
+                liveRects[parts++] = curveSlice;
+            }
+            if (movedMeters) liveRects[parts++] = layout.meterBars;
+            if (parts > 0 && !editor.pickerOpen()) {
+                moved = X11View::Parts{&paintMoved, liveRects, parts};
+                if (movedCurve) drawnGeometry.span = shownNow.span, curveDrawnAt = now;
+                if (movedMeters) drawnGeometry.meters = shownNow.meters;
+            }
+        }
+        return view->idle(editor, paintAll, moved);
     }
 
     LV2UI_Write_Function write;
@@ -55,8 +108,23 @@ public:
     float sampleRate;
     Editor editor;
     CurvePlot curves;
+    LiveLevels* levels = nullptr;  // the instance's, with instance-access
+    LiveView live;
+    Rect liveRects[2]{};
+    LiveGeometry drawnGeometry;
+    CurveLayer curveLayer;
+    Rect curveSlice{};
+    double curveDrawnAt = 0;
+    bool movedCurve = false, movedMeters = false;
+    const std::function<void(cairo_t*)> paintMoved = [this](cairo_t* cr) {
+        paintLive(cr, editor, curves, sampleRate, live, curveLayer, movedCurve ? &curveSlice : nullptr, movedMeters);
+    };
     std::unique_ptr<X11View> view;
 };
+
+// The running instance's levels, where the host gives both its handle and its
+// extension data; else null.
+LiveLevels* levelsOf(const LV2_Feature* const* features);
 
 PedalUi* asUi(LV2UI_Handle handle) { return static_cast<PedalUi*>(handle); }
 
@@ -79,6 +147,14 @@ float floatOption(const LV2_Options_Option* options, const LV2_URID_Map* map, co
         }
     }
     return otherwise;
+}
+
+LiveLevels* levelsOf(const LV2_Feature* const* features) {
+    void* instance = const_cast<void*>(feature(features, LV2_INSTANCE_ACCESS_URI));
+    const auto* data = static_cast<const LV2_Extension_Data_Feature*>(feature(features, LV2_DATA_ACCESS_URI));
+    if (instance == nullptr || data == nullptr || data->data_access == nullptr) return nullptr;
+    const auto* access = static_cast<const LiveLevelsInterface*>(data->data_access(liveLevelsUri));
+    return access == nullptr || access->levels == nullptr ? nullptr : access->levels(instance);
 }
 
 // Every entry point computes in the plug-in's floating-point mode (round to
@@ -105,6 +181,8 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char*, const 
     auto ui =
         std::unique_ptr<PedalUi>(new (std::nothrow) PedalUi(write, controller, touch, scale, sampleRate, controls));
     if (ui == nullptr) return nullptr;
+    ui->levels = levelsOf(features);
+    if (ui->levels != nullptr) ui->levels->attach();
     const auto width = static_cast<int>(ui->editor.layout().width);
     const auto height = static_cast<int>(ui->editor.layout().height);
     ui->view = X11View::open(reinterpret_cast<std::uintptr_t>(parent), width, height);

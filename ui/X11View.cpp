@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -250,7 +251,7 @@ void X11View::resize(int width, int height) {
     XFlush(state->display);
 }
 
-bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint) {
+bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& changed) {
     if (!state->usable()) return false;
     ErrorTrap trap(*state);
     Display* display = state->display;
@@ -303,11 +304,15 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint) {
             default: break;
         }
     }
-    if (state->usable() && editor.needsDrawing()) repaint(editor, paint);
+    if (state->usable() && editor.needsDrawing()) {
+        repaint(editor, paint);
+    } else if (state->usable() && changed.count > 0) {
+        repaint(editor, paint, changed);
+    }
     return state->usable();
 }
 
-void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint) {
+void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& parts) {
     if (!state->usable()) return;
     // Only the layout is drawn; the window's background shows around it.
     const int width = std::min({state->width, static_cast<int>(editor.layout().width) + 1, largestPictureSide});
@@ -315,16 +320,39 @@ void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint
     if (state->image != nullptr && (cairo_image_surface_get_width(state->image) != width ||
                                     cairo_image_surface_get_height(state->image) != height))
         state->dropImage();
-    if (state->image == nullptr) state->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    bool whole = parts.count == 0 || parts.paint == nullptr;
+    if (state->image == nullptr) {
+        state->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        whole = true;  // nothing there yet to draw parts over
+    }
     // A surface cairo could not make (no memory, say) is never drawn on or put.
     if (cairo_surface_status(state->image) != CAIRO_STATUS_SUCCESS) {
         state->dropImage();
         return;
     }
     cairo_t* cr = cairo_create(state->image);
-    paint(cr);
+    (whole ? paint : *parts.paint)(cr);
     cairo_destroy(cr);
     cairo_surface_flush(state->image);
+
+    // The rectangles to put, within the picture.
+    struct Area {
+        int x, y, width, height;
+    };
+    Area areas[4];
+    std::size_t areaCount = 0;
+    if (whole) {
+        areas[areaCount++] = Area{0, 0, width, height};
+    } else {
+        for (std::size_t k = 0; k < parts.count && areaCount < 4; ++k) {
+            const Rect& r = parts.rects[k];
+            const int x0 = std::clamp(static_cast<int>(std::floor(r.x)), 0, width);
+            const int y0 = std::clamp(static_cast<int>(std::floor(r.y)), 0, height);
+            const int x1 = std::clamp(static_cast<int>(std::ceil(r.x + r.width)), 0, width);
+            const int y1 = std::clamp(static_cast<int>(std::ceil(r.y + r.height)), 0, height);
+            if (x1 > x0 && y1 > y0) areas[areaCount++] = Area{x0, y0, x1 - x0, y1 - y0};
+        }
+    }
 
     auto* drawn = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(state->image));
     const int stride = cairo_image_surface_get_stride(state->image);
@@ -332,9 +360,12 @@ void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint
     XImage* frame = nullptr;
     if (format.asCairoDraws) {
         if (format.opaqueTop) {
-            for (int row = 0; row < height; ++row) {
-                std::uint32_t* line = drawn + row * (stride / 4);
-                for (int column = 0; column < width; ++column) line[column] |= 0xFF000000u;
+            for (std::size_t k = 0; k < areaCount; ++k) {
+                const Area& a = areas[k];
+                for (int row = a.y; row < a.y + a.height; ++row) {
+                    std::uint32_t* line = drawn + row * (stride / 4);
+                    for (int column = a.x; column < a.x + a.width; ++column) line[column] |= 0xFF000000u;
+                }
             }
         }
         frame = XCreateImage(state->display, state->visual, static_cast<unsigned>(state->depth), ZPixmap, 0,
@@ -353,25 +384,31 @@ void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint
     // of the other.
     frame->byte_order = nativeByteOrder;
     if (!format.asCairoDraws) {
-        for (int row = 0; row < height; ++row) {
-            const std::uint32_t* line = drawn + row * (stride / 4);
-            std::uint8_t* out = state->converted.data() + static_cast<std::size_t>(row) * frame->bytes_per_line;
-            for (int column = 0; column < width; ++column) {
-                const std::uint32_t pixel = format.pixel(line[column]);
-                if (format.bitsPerPixel == 16) {
-                    reinterpret_cast<std::uint16_t*>(out)[column] = static_cast<std::uint16_t>(pixel);
-                } else if (format.bitsPerPixel == 32) {
-                    reinterpret_cast<std::uint32_t*>(out)[column] = pixel;
-                } else {
-                    XPutPixel(frame, column, row, pixel);
+        for (std::size_t k = 0; k < areaCount; ++k) {
+            const Area& a = areas[k];
+            for (int row = a.y; row < a.y + a.height; ++row) {
+                const std::uint32_t* line = drawn + row * (stride / 4);
+                std::uint8_t* out = state->converted.data() + static_cast<std::size_t>(row) * frame->bytes_per_line;
+                for (int column = a.x; column < a.x + a.width; ++column) {
+                    const std::uint32_t pixel = format.pixel(line[column]);
+                    if (format.bitsPerPixel == 16) {
+                        reinterpret_cast<std::uint16_t*>(out)[column] = static_cast<std::uint16_t>(pixel);
+                    } else if (format.bitsPerPixel == 32) {
+                        reinterpret_cast<std::uint32_t*>(out)[column] = pixel;
+                    } else {
+                        XPutPixel(frame, column, row, pixel);
+                    }
                 }
             }
         }
     }
-    XPutImage(state->display, state->window, state->gc, frame, 0, 0, 0, 0, static_cast<unsigned>(width),
-              static_cast<unsigned>(height));
+    for (std::size_t k = 0; k < areaCount; ++k) {
+        const Area& a = areas[k];
+        XPutImage(state->display, state->window, state->gc, frame, a.x, a.y, a.x, a.y, static_cast<unsigned>(a.width),
+                  static_cast<unsigned>(a.height));
+    }
     frame->data = nullptr;  // cairo's, or the converted buffer
     XDestroyImage(frame);
     XFlush(state->display);
-    editor.drawn();
+    if (whole) editor.drawn();
 }

@@ -11,10 +11,19 @@
 // lost, or the host destroyed the window's parent, the view touches X no more.
 #include <cairo.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
 #include "ui/Editor.h"
+
+// Parts of the window that change on their own (the meters), drawn by their
+// own painter over the picture as it stands.
+struct ViewParts {
+    const std::function<void(cairo_t*)>* paint = nullptr;
+    const Rect* rects = nullptr;
+    std::size_t count = 0;
+};
 
 class X11View {
 public:
@@ -30,17 +39,22 @@ public:
     // The host's size for the window.
     void resize(int width, int height);
 
-    // Hands every pending event to the editor, then paints when the editor
-    // needs it; with nothing pending and nothing changed it costs one poll.
-    // False once the view is gone: its connection lost or its window destroyed.
-    bool idle(Editor& editor, const std::function<void(cairo_t*)>& paint);
+    using Parts = ViewParts;
+
+    // Hands every pending event to the editor, then paints the whole when
+    // the editor needs it, or else only `changed` when it has any; with
+    // nothing pending and nothing changed it costs one poll. False once the
+    // view is gone: its connection lost or its window destroyed.
+    bool idle(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& changed = {});
 
     // The connection and window, known only to X11View.cpp.
     struct State;
 
 private:
     explicit X11View(std::unique_ptr<State> opened);
-    void repaint(Editor& editor, const std::function<void(cairo_t*)>& paint);
+    // The whole, or only `parts` when they are given and a picture is there
+    // to draw them over.
+    void repaint(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& parts = {});
 
     std::unique_ptr<State> state;
 };

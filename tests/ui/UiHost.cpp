@@ -70,6 +70,15 @@ UiHost::~UiHost() {
     }
 }
 
+void UiHost::giveInstance(void* instance, const void* (*extensionData)(const char*)) {
+    instanceFeature = {"http://lv2plug.in/ns/ext/instance-access", instance};
+    dataAccess.data_access = extensionData;
+    dataFeature = {LV2_DATA_ACCESS_URI, &dataAccess};
+    features[6] = &instanceFeature;
+    features[7] = &dataFeature;
+    features[8] = nullptr;
+}
+
 bool UiHost::open() {
     const LV2UI_Descriptor* d = descriptor(descriptorIndex);
     if (d == nullptr || display == nullptr) return false;

@@ -7,6 +7,7 @@
 // write and touch, and drives the UI with XTest: real pointer and key events
 // through the X server, as a person would make them.
 #include <X11/Xlib.h>
+#include <lv2/data-access/data-access.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -44,6 +45,10 @@ public:
     ~UiHost();
     UiHost(const UiHost&) = delete;
     UiHost& operator=(const UiHost&) = delete;
+
+    // Before open(): the plug-in instance the UI may reach, as a host that
+    // runs it in the same process gives it (instance-access, data-access).
+    void giveInstance(void* instance, const void* (*extensionData)(const char*));
 
     bool open();                        // instantiate; false when the UI refuses
     std::uint32_t descriptorIndex = 0;  // which UI open() instantiates
@@ -97,10 +102,13 @@ private:
     LV2_Feature resizeFeature{};
     LV2_Feature touchFeature{};
     LV2_Feature optionsFeature{};
+    LV2_Feature instanceFeature{};
+    LV2_Feature dataFeature{};
+    LV2_Extension_Data_Feature dataAccess{};
     LV2UI_Resize resize{};
     LV2UI_Touch touch{};
     LV2_Options_Option options[3]{};
-    const LV2_Feature* features[7]{};
+    const LV2_Feature* features[9]{};
     LV2UI_Handle handle = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "ui/Control.h"
 #include "ui/Editor.h"
 #include "ui/Layout.h"
+#include "ui/LiveView.h"
 #include "ui/Plots.h"
 
 namespace {
@@ -267,6 +268,70 @@ TEST(UiEditor, ThePickersArrowsMoveThroughItsGridAndEscapeGoesBack) {
     EXPECT_FALSE(editor.pickerOpen());
     EXPECT_EQ(editor.value(Port::curve), 2.0f);
     for (const Written& w : host.writes) EXPECT_EQ(w.port, static_cast<std::uint32_t>(Port::curve));
+}
+
+TEST(UiEditor, BypassSendsTheMixAllDryAndBackAndAHostsMixEndsIt) {
+    RecordingHost host;
+    Editor editor(host);
+    const Rect& button = editor.layout().bypass;
+    editor.portEvent(static_cast<std::uint32_t>(Port::mix), 40.0f);
+    editor.press(button.centreX(), button.centreY(), 0, 1000);
+    EXPECT_TRUE(editor.bypassed());
+    EXPECT_EQ(editor.value(Port::mix), -100.0f);
+    editor.portEvent(static_cast<std::uint32_t>(Port::mix), -100.0f);  // the host echoes the write
+    EXPECT_TRUE(editor.bypassed());
+    editor.press(button.centreX(), button.centreY(), 0, 3000);
+    EXPECT_FALSE(editor.bypassed());
+    EXPECT_EQ(editor.value(Port::mix), 40.0f);
+    ASSERT_EQ(host.writes.size(), 2u);
+    EXPECT_EQ(host.touches.size(), 4u);  // each change a gesture of its own
+
+    // A preset moves the mix while bypassed: it wins, and the button goes out.
+    editor.press(button.centreX(), button.centreY(), 0, 5000);
+    editor.portEvent(static_cast<std::uint32_t>(Port::mix), 70.0f);
+    EXPECT_FALSE(editor.bypassed());
+    EXPECT_EQ(editor.value(Port::mix), 70.0f);
+}
+
+LiveLevels::Taken taken(float inputPeak, float outputPeak, float low, float high, std::uint32_t blocks = 4) {
+    return LiveLevels::Taken{inputPeak, outputPeak, low, high, 1.0f, blocks};
+}
+
+// The meters read the peak in dBFS, fall back, hold the peak and light the
+// clip mark; the span is what the driven signal swept over the last 50 ms.
+TEST(UiLiveView, MetersAndTheSweptSpanFollowTheLevelsTaken) {
+    LiveView live;
+    float low = 0, high = 0;
+    EXPECT_FALSE(live.span(low, high));
+    EXPECT_EQ(live.input().levelDb, LiveView::floorDb);
+
+    EXPECT_TRUE(live.take(taken(0.5f, 1.5f, -2.0f, 3.0f), 10.0));
+    EXPECT_NEAR(live.input().levelDb, -6.02f, 0.01f);
+    EXPECT_FALSE(live.input().clipped);
+    EXPECT_TRUE(live.output().clipped);
+    ASSERT_TRUE(live.span(low, high));
+    EXPECT_EQ(low, -2.0f);
+    EXPECT_EQ(high, 3.0f);
+
+    // 30 ms on, a narrower sweep: the span still holds the one before.
+    live.take(taken(0.25f, 0.5f, -1.0f, 1.0f), 10.03);
+    ASSERT_TRUE(live.span(low, high));
+    EXPECT_EQ(low, -2.0f);
+    // 60 ms on from that, only the newest.
+    live.take(taken(0.25f, 0.5f, -1.0f, 1.0f), 10.09);
+    ASSERT_TRUE(live.span(low, high));
+    EXPECT_EQ(low, -1.0f);
+    EXPECT_EQ(high, 1.0f);
+
+    // Silence: the level falls at 20 dB a second, the peak holds 1.5 s.
+    live.take(taken(0.0f, 0.0f, INFINITY, -INFINITY, 4), 10.19);
+    EXPECT_NEAR(live.input().levelDb, -6.02f - 20.0f * 0.19f, 0.01f);  // fallen since the first
+    EXPECT_NEAR(live.input().heldDb, -6.02f, 0.01f);
+    live.take(taken(0.0f, 0.0f, INFINITY, -INFINITY, 0), 13.0);
+    EXPECT_EQ(live.input().levelDb, LiveView::floorDb);
+    EXPECT_EQ(live.input().heldDb, LiveView::floorDb);
+    EXPECT_FALSE(live.output().clipped);
+    EXPECT_FALSE(live.span(low, high));
 }
 
 TEST(UiEditor, AnEqHandleFollowsThePointerAndTheWheelSetsItsQ) {

@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "UiHost.h"
+#include "support/PedalHost.h"
 #include "ui/Control.h"
 #include "ui/Layout.h"
+#include "ui/LiveView.h"
 
 namespace {
 
@@ -147,6 +149,52 @@ TEST_F(Ui, ThePickersArrowsMoveThroughItsGridAndEscapeGoesBack) {
     host.writes.clear();
     host.key("Right");  // the picker closed: the curve view has the arrows
     EXPECT_EQ(writesTo(Port::curve).back().value, 1.0f);
+}
+
+// With a real instance in the same process, the meters and the swept span
+// follow its audio: a -6 dBFS sine reads -6 dBFS on the input meter.
+TEST_F(Ui, TheMetersAndTheSweptSpanShowTheInstancesSignal) {
+    host.close();
+    PedalHost pedal(48000.0, 256);
+    UiHost live;
+    live.giveInstance(pedal.handle(), pedal.descriptor()->extension_data);
+    ASSERT_TRUE(live.open());
+    live.sendDefaults();
+    live.pump();
+    const Rect& meters = layout.meters;
+    const float s = layout.scale;
+    const int column = static_cast<int>(meters.x + meters.width / 2 - 14 * s - 3 * s + 7 * s);  // the input bar
+    const int top = static_cast<int>(meters.y), height = static_cast<int>(meters.height);
+    const Rect& view = layout.curveView;
+    auto curveView = [&] {
+        return live.captureRgb(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.width),
+                               static_cast<int>(view.height));
+    };
+    const std::vector<std::uint32_t> silentBar = live.captureRgb(column, top, 1, height);
+    const std::vector<std::uint32_t> settingsSpan = curveView();
+
+    const float amplitude = std::pow(10.0f, -6.0f / 20.0f);
+    for (int block = 0; block < 40; ++block) {
+        for (std::size_t k = 0; k < 256; ++k)
+            pedal.input[k] = amplitude * std::sin(2.0f * 3.14159265f * static_cast<float>(k % 48) / 48.0f);
+        pedal.run(256);
+        if (block % 4 == 3) live.pump(1);
+    }
+    live.pump(1);
+    const std::vector<std::uint32_t> bar = live.captureRgb(column, top, 1, height);
+    int lit = -1;
+    for (int y = 0; y < height && lit < 0; ++y) {
+        if (static_cast<float>(y) > 30 * s &&
+            bar[static_cast<std::size_t>(y)] != silentBar[static_cast<std::size_t>(y)])
+            lit = y;
+    }
+    ASSERT_GE(lit, 0) << "the input meter did not move";
+    // The held peak's mark is 2 px high, centred on the level.
+    const double barTop = 34 * s, barBottom = meters.height - 26 * s;
+    const double db = LiveView::floorDb + (barBottom - (lit + 1)) / (barBottom - barTop) * (6.0 - LiveView::floorDb);
+    EXPECT_NEAR(db, -6.0, 0.5);
+    EXPECT_NE(curveView(), settingsSpan) << "the swept span was not drawn";
+    live.close();
 }
 
 TEST_F(Ui, EveryEqHandleMovesItsBandsFrequencyAndGainAndTheWheelItsQ) {
@@ -284,7 +332,15 @@ TEST_F(Ui, Figures) {
 TEST_F(Ui, Pictures) {
     const char* folder = std::getenv("MIRVANE_UI_PICTURES");
     if (folder == nullptr) GTEST_SKIP() << "set MIRVANE_UI_PICTURES to a folder to draw the pictures";
-    // The "Octave fuzz" preset, with the post bands moved to show the EQ.
+    // The "Octave fuzz" preset, with the post bands moved to show the EQ,
+    // on an instance playing a plucked note, as in a host that gives the UI
+    // instance-access.
+    host.close();
+    PedalHost pedal(48000.0, 256);
+    UiHost live;
+    live.giveInstance(pedal.handle(), pedal.descriptor()->extension_data);
+    ASSERT_TRUE(live.open());
+    live.sendDefaults();
     const std::pair<Port, float> preset[] = {
         {Port::drive, 6.0f},         {Port::pre_gain, 10.0f},    {Port::pre_freq, 1500.0f},  {Port::pre_q, 0.3f},
         {Port::level, 26.0f},        {Port::bias, 0.1f},         {Port::mix, 70.0f},         {Port::band, 20.0f},
@@ -292,11 +348,24 @@ TEST_F(Ui, Pictures) {
         {Port::post2_gain, -5.0f},   {Port::post2_freq, 900.0f}, {Port::post2_q, 1.2f},      {Port::post3_gain, -8.0f},
         {Port::post3_freq, 5500.0f}, {Port::post3_q, 0.7f},
     };
-    for (const auto& [port, value] : preset) host.send(portIndex(port), value);
-    host.pump();
-    EXPECT_TRUE(host.savePng(std::string(folder) + "/ui.png"));
-    host.click(layout.curveView.centreX(), layout.curveView.centreY());
-    EXPECT_TRUE(host.savePng(std::string(folder) + "/ui-picker.png"));
+    for (const auto& [port, value] : preset) {
+        live.send(portIndex(port), value);
+        pedal.control(port) = value;
+    }
+    std::size_t n = 0;
+    for (int block = 0; block < 60; ++block) {
+        for (std::size_t k = 0; k < 256; ++k, ++n) {
+            const float t = static_cast<float>(n) / 48000.0f;
+            pedal.input[k] = 0.35f * std::exp(-3.0f * t) * std::sin(2.0f * 3.14159265f * 196.0f * t);
+        }
+        pedal.run(256);
+        if (block % 4 == 3) live.pump(1);
+    }
+    live.pump();
+    EXPECT_TRUE(live.savePng(std::string(folder) + "/ui.png"));
+    live.click(layout.curveView.centreX(), layout.curveView.centreY());
+    EXPECT_TRUE(live.savePng(std::string(folder) + "/ui-picker.png"));
+    live.close();
 }
 
 }  // namespace
