@@ -1,7 +1,7 @@
 // The LV2 entry points of the UI library; only this file sees the LV2 UI types.
 // An X11 UI: the host gives a parent window (ui:parent) and calls the idle
-// interface; ui:resize, ui:touch and the scale-factor and sample-rate options
-// are used when the host gives them. It talks to the plug-in through the
+// interface; ui:resize (to ask for its size), ui:touch and the scale-factor and
+// sample-rate options are used when the host gives them. It talks to the plug-in through the
 // control ports, write_function out and port_event in; where the host runs
 // the plug-in in the same process and gives instance-access and data-access,
 // it also reads the instance's levels (dsp/LiveLevels.h) at each idle call.
@@ -211,20 +211,12 @@ int idle(LV2UI_Handle handle) {
     return asUi(handle)->idle() ? 0 : 1;
 }
 
-// The host resizes the window it embeds us in.
-int hostResize(LV2UI_Feature_Handle handle, int width, int height) {
-    const ScopedFloatMode computingMode;
-    asUi(static_cast<LV2UI_Handle>(handle))->view->resize(width, height);
-    return 0;
-}
-
 const LV2UI_Idle_Interface idleInterface = {idle};
-const LV2UI_Resize resizeInterface = {nullptr, hostResize};
 
+// No ui:resize interface (LV2 1.18 deprecates it): the window follows the
+// size the host gives the window it embeds the UI in.
 const void* extension_data(const char* uri) {
-    if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idleInterface;
-    if (std::strcmp(uri, LV2_UI__resize) == 0) return &resizeInterface;
-    return nullptr;
+    return std::strcmp(uri, LV2_UI__idleInterface) == 0 ? &idleInterface : nullptr;
 }
 
 const LV2UI_Descriptor descriptors[] = {

@@ -68,6 +68,7 @@ constexpr int nativeByteOrder = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBF
 struct X11View::State {
     Display* display = nullptr;
     Window window = 0;
+    Window parent = 0;  // the host's, whose size the window follows
     GC gc = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
@@ -227,6 +228,10 @@ std::unique_ptr<X11View> X11View::open(unsigned long parent, int width, int heig
     hints.min_height = std::max(1, state->height / 2);
     XSetWMNormalHints(display, state->window, &hints);
     XStoreName(display, state->window, "mirvane-skelt UI");
+    // The window follows its parent's size: hosts resize the window they
+    // embed a UI in, and ui:resize, which told the UI so, is deprecated.
+    state->parent = static_cast<Window>(parent);
+    XSelectInput(display, state->parent, StructureNotifyMask);
     XMapWindow(display, state->window);
     state->gc = XCreateGC(display, state->window, 0, nullptr);
     if (trap.errorsAfterSync() != 0 || !state->connected) {
@@ -242,14 +247,6 @@ X11View::X11View(std::unique_ptr<State> opened) : state(std::move(opened)) {}
 X11View::~X11View() = default;
 
 unsigned long X11View::window() const { return state->window; }
-
-void X11View::resize(int width, int height) {
-    if (width <= 0 || height <= 0 || !state->usable()) return;
-    ErrorTrap trap(*state);
-    XResizeWindow(state->display, state->window, static_cast<unsigned>(windowSide(width)),
-                  static_cast<unsigned>(windowSide(height)));
-    XFlush(state->display);
-}
 
 bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& changed) {
     if (!state->usable()) return false;
@@ -267,6 +264,14 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, c
                 if (event.xdestroywindow.window == state->window) state->window = 0;
                 break;
             case ConfigureNotify:
+                if (event.xconfigure.window == state->parent) {
+                    const int width = windowSide(event.xconfigure.width);
+                    const int height = windowSide(event.xconfigure.height);
+                    if (width != state->width || height != state->height)
+                        XResizeWindow(display, state->window, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height));
+                    break;
+                }
                 if (event.xconfigure.width != state->width || event.xconfigure.height != state->height) {
                     state->width = event.xconfigure.width;
                     state->height = event.xconfigure.height;

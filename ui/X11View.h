@@ -36,9 +36,6 @@ public:
 
     unsigned long window() const;
 
-    // The host's size for the window.
-    void resize(int width, int height);
-
     using Parts = ViewParts;
 
     // Hands every pending event to the editor, then paints the whole when

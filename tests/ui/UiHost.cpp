@@ -10,6 +10,7 @@
 #include <lv2/parameters/parameters.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -170,9 +171,10 @@ void UiHost::key(const char* keysym) {
 }
 
 void UiHost::resizeUi(int w, int h) {
-    const auto* uiResize =
-        static_cast<const LV2UI_Resize*>(descriptor(descriptorIndex)->extension_data(LV2_UI__resize));
-    if (uiResize != nullptr) uiResize->ui_resize(handle, w, h);
+    // As a toolkit resizes the window it embeds a UI in, within what X takes.
+    XResizeWindow(display, parent, static_cast<unsigned>(std::clamp(w, 1, 32767)),
+                  static_cast<unsigned>(std::clamp(h, 1, 32767)));
+    XSync(display, False);
 }
 
 std::vector<std::uint32_t> UiHost::captureRgb(int x, int y, int w, int h) {

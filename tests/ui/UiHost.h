@@ -63,7 +63,7 @@ public:
     // One idle call and nothing else, as a host's idle timer makes it; its
     // result, non-zero once the UI is gone.
     int idleOnce() { return idle->idle(handle); }
-    // The host resizes the window it embeds the UI in, through ui:resize.
+    // The host resizes the window it embeds the UI in.
     void resizeUi(int width, int height);
 
     // Pointer and keys, in the UI window's pixels.
