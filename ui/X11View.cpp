@@ -75,6 +75,7 @@ struct X11View::State {
     Colormap ownColormap = 0;
     PixelFormat format;
     int width = 0, height = 0;
+    float offsetX = 0, offsetY = 0;  // where the layout sits in the window: centred in a larger one
     cairo_surface_t* image = nullptr;
     std::vector<std::uint8_t> converted;  // the picture in the visual's pixels, where cairo's are not
     bool connected = true;                // false once the connection is lost
@@ -224,8 +225,8 @@ std::unique_ptr<X11View> X11View::open(unsigned long parent, int width, int heig
     hints.flags = PBaseSize | PMinSize;
     hints.base_width = state->width;
     hints.base_height = state->height;
-    hints.min_width = std::max(1, state->width / 2);
-    hints.min_height = std::max(1, state->height / 2);
+    hints.min_width = std::max(1, state->width * 2 / 3);
+    hints.min_height = std::max(1, state->height * 2 / 3);
     XSetWMNormalHints(display, state->window, &hints);
     XStoreName(display, state->window, "mirvane-skelt UI");
     // The window follows its parent's size: hosts resize the window they
@@ -285,7 +286,7 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, c
                 XWindowAttributes shown{};
                 if (XGetWindowAttributes(display, state->window, &shown) != 0 && shown.map_state == IsViewable)
                     XSetInputFocus(display, state->window, RevertToParent, b.time);
-                const auto x = static_cast<float>(b.x), y = static_cast<float>(b.y);
+                const float x = static_cast<float>(b.x) - state->offsetX, y = static_cast<float>(b.y) - state->offsetY;
                 if (b.button == Button1) {
                     editor.press(x, y, modifiersOf(b.state), static_cast<std::uint32_t>(b.time));
                 } else if (b.button == Button4 || b.button == Button5) {
@@ -295,14 +296,15 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, c
             }
             case ButtonRelease:
                 if (event.xbutton.button == Button1)
-                    editor.release(static_cast<float>(event.xbutton.x), static_cast<float>(event.xbutton.y));
+                    editor.release(static_cast<float>(event.xbutton.x) - state->offsetX,
+                                   static_cast<float>(event.xbutton.y) - state->offsetY);
                 break;
             case MotionNotify: {
                 // Only the latest position of a run of moves matters.
                 while (XCheckTypedWindowEvent(display, state->window, MotionNotify, &event)) {
                 }
-                editor.motion(static_cast<float>(event.xmotion.x), static_cast<float>(event.xmotion.y),
-                              modifiersOf(event.xmotion.state));
+                editor.motion(static_cast<float>(event.xmotion.x) - state->offsetX,
+                              static_cast<float>(event.xmotion.y) - state->offsetY, modifiersOf(event.xmotion.state));
                 break;
             }
             case KeyPress: editor.key(keyOf(event.xkey), modifiersOf(event.xkey.state)); break;
@@ -317,11 +319,20 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, c
     return state->usable();
 }
 
-void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& parts) {
+void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& asked) {
+    Parts parts = asked;
     if (!state->usable()) return;
-    // Only the layout is drawn; the window's background shows around it.
+    // The layout is drawn, centred where the window is larger in one
+    // direction than the layout's shape; the rest of the window is filled
+    // with the layout's background.
     const int width = std::min({state->width, static_cast<int>(editor.layout().width) + 1, largestPictureSide});
     const int height = std::min({state->height, static_cast<int>(editor.layout().height) + 1, largestPictureSide});
+    const int offsetX = std::max(0, (state->width - width) / 2);
+    const int offsetY = std::max(0, (state->height - height) / 2);
+    if (static_cast<float>(offsetX) != state->offsetX || static_cast<float>(offsetY) != state->offsetY)
+        parts = Parts{};  // everything moved
+    state->offsetX = static_cast<float>(offsetX);
+    state->offsetY = static_cast<float>(offsetY);
     if (state->image != nullptr && (cairo_image_surface_get_width(state->image) != width ||
                                     cairo_image_surface_get_height(state->image) != height))
         state->dropImage();
@@ -409,8 +420,23 @@ void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint
     }
     for (std::size_t k = 0; k < areaCount; ++k) {
         const Area& a = areas[k];
-        XPutImage(state->display, state->window, state->gc, frame, a.x, a.y, a.x, a.y, static_cast<unsigned>(a.width),
-                  static_cast<unsigned>(a.height));
+        XPutImage(state->display, state->window, state->gc, frame, a.x, a.y, a.x + offsetX, a.y + offsetY,
+                  static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    }
+    if (whole && (state->width > width || state->height > height)) {
+        // Around the picture, its own corner's colour: the layout's background.
+        const std::uint32_t corner = drawn[0];
+        XSetForeground(state->display, state->gc,
+                       format.asCairoDraws ? (corner | (format.opaqueTop ? 0xFF000000u : 0u)) : format.pixel(corner));
+        const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+        const auto windowWidth = static_cast<unsigned>(state->width),
+                   windowHeight = static_cast<unsigned>(state->height);
+        XFillRectangle(state->display, state->window, state->gc, 0, 0, windowWidth, static_cast<unsigned>(offsetY));
+        XFillRectangle(state->display, state->window, state->gc, 0, offsetY + height, windowWidth,
+                       windowHeight - static_cast<unsigned>(offsetY) - h);
+        XFillRectangle(state->display, state->window, state->gc, 0, offsetY, static_cast<unsigned>(offsetX), h);
+        XFillRectangle(state->display, state->window, state->gc, offsetX + width, offsetY,
+                       windowWidth - static_cast<unsigned>(offsetX) - w, h);
     }
     frame->data = nullptr;  // cairo's, or the converted buffer
     XDestroyImage(frame);

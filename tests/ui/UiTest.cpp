@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -195,6 +196,38 @@ TEST_F(Ui, TheMetersAndTheSweptSpanShowTheInstancesSignal) {
     EXPECT_NEAR(db, -6.0, 0.5);
     EXPECT_NE(curveView(), settingsSpan) << "the swept span was not drawn";
     live.close();
+}
+
+// The UI takes the size of the window it is embedded in, scales to fit it
+// and centres itself in the room left over: at twice the size (a scaled
+// desktop), at its smallest, and in a wide window.
+TEST_F(Ui, FillsTheHostsWindowScaledAndCentred) {
+    struct Shape {
+        int width, height;
+        float scale;  // the layout's, to fit
+    };
+    for (const Shape shape : {Shape{1920, 1200, 2.0f}, Shape{640, 400, 2.0f / 3}, Shape{1500, 600, 1.0f}}) {
+        host.resizeUi(shape.width, shape.height);
+        host.pump(6);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(host.display, host.widget, &attributes);
+        EXPECT_EQ(attributes.width, shape.width);
+        EXPECT_EQ(attributes.height, shape.height);
+        const Layout fitted = makeLayout(shape.scale);
+        const int left = (shape.width - std::min(shape.width, static_cast<int>(fitted.width) + 1)) / 2;
+        const int top = (shape.height - std::min(shape.height, static_cast<int>(fitted.height) + 1)) / 2;
+        // Along a row through the top views: the background, then the curve
+        // view's panel where the layout puts it.
+        const int row = top + static_cast<int>(fitted.curveView.centreY());
+        const std::vector<std::uint32_t> line = host.captureRgb(0, row, shape.width, 1);
+        const std::uint32_t background = line[0];
+        int panel = -1;
+        for (int x = 0; x < shape.width && panel < 0; ++x) {
+            if (line[static_cast<std::size_t>(x)] != background) panel = x;
+        }
+        EXPECT_NEAR(panel, static_cast<float>(left) + fitted.curveView.x, 2.0) << shape.width << "x" << shape.height;
+        EXPECT_EQ(line.back(), background) << "the right edge";
+    }
 }
 
 TEST_F(Ui, EveryEqHandleMovesItsBandsFrequencyAndGainAndTheWheelItsQ) {

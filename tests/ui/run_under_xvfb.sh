@@ -17,7 +17,7 @@ fi
 # Starts a server of depth $1; its display goes into $started.
 start_server() {
     number=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "1600x1200x$1" -nolisten tcp -noreset 3>"$number" >/dev/null 2>>"$serverLog" &
+    Xvfb -displayfd 3 -screen 0 "2560x1600x$1" -nolisten tcp -noreset 3>"$number" >/dev/null 2>>"$serverLog" &
     servers="$servers $!"
     for _ in $(seq 50); do [ -s "$number" ] && break; sleep 0.1; done
     started=":$(cat "$number")"
