@@ -140,7 +140,14 @@ fi
 # jalv's UIs: the window appears, and the plug-in runs. The generic UI of
 # jalv.gtk3 starts from a preset, so the log shows its curve (14, "octave",
 # a Hermite curve of 9 points); jalv.qt5 has no preset option.
+# Under a full machine the JACK server now and then refuses a new client
+# ("Failed to connect to audio system"); such a run is tried once more.
+jack_refused() { grep -q "Failed to connect to audio system" "$1" 2>/dev/null; }
 gui_check() {
+    gui_check_once "$@" && return 0
+    jack_refused "$work/jalv-$1.out" && { sleep 1; gui_check_once "$@"; }
+}
+gui_check_once() {
     front=$1
     shift
     rm -f "$log"
@@ -205,6 +212,10 @@ else
     # musician does to a window that looks stuck: the server drops the UI's
     # connection, and jalv must go on and still answer (Ctrl+Q quits it).
     xkill_check() {
+        xkill_check_once "$1" && return 0
+        jack_refused "$work/jalv-$1-xkill.out" && { sleep 1; xkill_check_once "$1"; }
+    }
+    xkill_check_once() {
         front=$1
         rm -f "$log"
         timeout 30 "jalv.$front" "$uri" >"$work/jalv-$front-xkill.out" 2>&1 &
