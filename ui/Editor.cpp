@@ -130,6 +130,8 @@ void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
             host.touchPort(portIndex(band.gain), true);
             drag = Drag::eqHandle;
             dragIndex = hit.index;
+            dragFrequency = value(band.frequency);
+            dragGain = value(band.gain);
             dirty = true;
             break;
         }
@@ -158,8 +160,14 @@ void Editor::motion(float x, float y, unsigned modifiers) {
         }
         const ControlPort& frequency = controlPort(band.frequency);
         const ControlPort& gain = controlPort(band.gain);
-        set(band.frequency, std::clamp(current.eqFrequency(targetX), frequency.minimum, frequency.maximum));
-        set(band.gain, std::clamp(current.eqGain(targetY), gain.minimum, gain.maximum));
+        // Within a few pixels of where the drag began, an axis keeps its
+        // value exactly: a drag straight up moves the gain alone.
+        const float deadZone = eqDeadZone * current.scale;
+        const bool sideways = fine || std::fabs(x - pressX) > deadZone;
+        const bool upOrDown = fine || std::fabs(y - pressY) > deadZone;
+        set(band.frequency,
+            sideways ? std::clamp(current.eqFrequency(targetX), frequency.minimum, frequency.maximum) : dragFrequency);
+        set(band.gain, upOrDown ? std::clamp(current.eqGain(targetY), gain.minimum, gain.maximum) : dragGain);
     }
     lastX = x, lastY = y;
 }

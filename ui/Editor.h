@@ -35,6 +35,9 @@ public:
     // Two presses this close in time (ms) and place (px) are a double-click.
     static constexpr std::uint32_t doubleClickMs = 400;
     static constexpr float doubleClickReach = 4;
+    // Pixels (at scale 1) an EQ handle's drag moves along an axis before
+    // that axis follows.
+    static constexpr float eqDeadZone = 4;
 
     // The controls are the plug-in's: the original's, or the HQ edition's.
     explicit Editor(EditorHost& editorHost, float scale = 1, ControlSet controls = originalControls);
@@ -112,7 +115,8 @@ private:
     Drag drag = Drag::none;
     std::size_t dragIndex = 0;
     float lastX = 0, lastY = 0;
-    float dragPosition = 0;  // of the knob, unclamped while it is dragged
+    float dragPosition = 0;                 // of the knob, unclamped while it is dragged
+    float dragFrequency = 0, dragGain = 0;  // of the EQ handle when its drag began
 
     bool pressedBefore = false;
     float pressX = 0, pressY = 0;

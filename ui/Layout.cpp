@@ -32,6 +32,9 @@ Layout makeLayout(float scale, ControlSet controls) {
     layout.curveView = scaled(margin, margin, curveViewWidth, viewHeight, scale);
     const float eqWidth = Layout::baseWidth - 4 * margin - curveViewWidth - metersWidth;
     layout.eqView = scaled(2 * margin + curveViewWidth, margin, eqWidth, viewHeight, scale);
+    // The dB labels to the left, the legend above, the frequencies below.
+    layout.eqPlot =
+        scaled(2 * margin + curveViewWidth + 48, margin + 30, eqWidth - 48 - 12, viewHeight - 30 - 20, scale);
     layout.meters = scaled(3 * margin + curveViewWidth + eqWidth, margin, metersWidth, viewHeight, scale);
     layout.meterBars =
         scaled(3 * margin + curveViewWidth + eqWidth + metersWidth / 2 - 19, margin + 10, 38, viewHeight - 36, scale);
@@ -88,21 +91,21 @@ float usableScale(float scale) { return std::isfinite(scale) ? std::clamp(scale,
 
 float Layout::eqX(float frequency) const {
     const float f = std::clamp(frequency, eqLowest, eqHighest);
-    return eqView.x + eqView.width * std::log(f / eqLowest) / std::log(eqHighest / eqLowest);
+    return eqPlot.x + eqPlot.width * std::log(f / eqLowest) / std::log(eqHighest / eqLowest);
 }
 
 float Layout::eqY(float gainDb) const {
     const float g = std::clamp(gainDb, -eqRangeDb, eqRangeDb);
-    return eqView.y + eqView.height * (eqRangeDb - g) / (2 * eqRangeDb);
+    return eqPlot.y + eqPlot.height * (eqRangeDb - g) / (2 * eqRangeDb);
 }
 
 float Layout::eqFrequency(float x) const {
-    const float position = std::clamp((x - eqView.x) / eqView.width, 0.0f, 1.0f);
+    const float position = std::clamp((x - eqPlot.x) / eqPlot.width, 0.0f, 1.0f);
     return eqLowest * std::pow(eqHighest / eqLowest, position);
 }
 
 float Layout::eqGain(float y) const {
-    const float position = std::clamp((y - eqView.y) / eqView.height, 0.0f, 1.0f);
+    const float position = std::clamp((y - eqPlot.y) / eqPlot.height, 0.0f, 1.0f);
     return eqRangeDb - 2 * eqRangeDb * position;
 }
 

@@ -51,6 +51,7 @@ struct Layout {
     float width = baseWidth, height = baseHeight;
     Rect curveView{};
     Rect eqView{};
+    Rect eqPlot{};     // within it, where the axes run: clear of the labels, with room for a handle at each edge
     Rect meters{};     // the input and output meters, beside the EQ view
     Rect meterBars{};  // within it, what the levels move: the bars and clip lights
     Rect bypass{};     // the bypass button, in the output group's header
@@ -64,7 +65,7 @@ struct Layout {
     float knobRadius() const { return 24 * scale; }
     float dialCentreY(const Rect& knob) const { return knob.y + 46 * scale; }
 
-    // Frequency and gain to a point of the EQ view, and back.
+    // Frequency and gain to a point of the EQ plot, and back.
     float eqX(float frequency) const;
     float eqY(float gainDb) const;
     float eqFrequency(float x) const;

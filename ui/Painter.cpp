@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,16 @@ void drawText(cairo_t* cr, const std::string& s, double x, double y, double size
 }
 
 float valueOf(const Editor& editor, Port port) { return editor.value(port); }
+
+// The font size at which `s` fits `width`, `size` at most: a long curve name
+// reads smaller rather than cut.
+double fittedSize(cairo_t* cr, const std::string& s, double size, double width) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, s.c_str(), &extents);
+    return extents.x_advance > width && extents.x_advance > 0 ? size * width / extents.x_advance : size;
+}
 
 // Everything of the curve view over its span: the settings' full scale as an
 // outline where the signal's span is shown, the axes, the transfer, the text.
@@ -195,25 +206,32 @@ void paintEqView(cairo_t* cr, const Editor& editor, float sampleRate) {
     const Rect& view = l.eqView;
     beginView(cr, view, s);
 
+    const Rect& plotArea = l.eqPlot;
     cairo_set_line_width(cr, 1 * s);
     setColour(cr, grid);
-    for (const float f : {50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f}) {
-        cairo_move_to(cr, l.eqX(f), view.y);
-        cairo_line_to(cr, l.eqX(f), view.y + view.height);
+    constexpr float labelled[] = {20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f};
+    const char* frequencyLabels[] = {"20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k"};
+    for (const float f : labelled) {
+        cairo_move_to(cr, l.eqX(f), plotArea.y);
+        cairo_line_to(cr, l.eqX(f), plotArea.y + plotArea.height);
     }
     for (const float g : {-24.0f, -12.0f, 0.0f, 12.0f, 24.0f}) {
-        cairo_move_to(cr, view.x, l.eqY(g));
-        cairo_line_to(cr, view.x + view.width, l.eqY(g));
+        cairo_move_to(cr, plotArea.x, l.eqY(g));
+        cairo_line_to(cr, plotArea.x + plotArea.width, l.eqY(g));
     }
     cairo_stroke(cr);
     setColour(cr, dimText);
-    const char* frequencyLabels[] = {"100", "1k", "10k"};
-    const float labelled[] = {100.0f, 1000.0f, 10000.0f};
-    for (int i = 0; i < 3; ++i)
-        drawText(cr, frequencyLabels[i], l.eqX(labelled[i]) + 3 * s, view.y + view.height - 6 * s, 10 * s, Align::left);
-    for (const float g : {-24.0f, -12.0f, 12.0f})
-        drawText(cr, (g > 0 ? "+" : "") + std::to_string(static_cast<int>(g)) + " dB", view.x + 6 * s, l.eqY(g) - 3 * s,
-                 10 * s, Align::left);
+    for (std::size_t i = 0; i < std::size(labelled); ++i) {
+        const Align align = i == 0 ? Align::left : (i + 1 == std::size(labelled) ? Align::right : Align::centre);
+        drawText(cr, frequencyLabels[i], l.eqX(labelled[i]), view.y + view.height - 6 * s, 10 * s, align);
+    }
+    for (const float g : {-24.0f, -12.0f, 0.0f, 12.0f, 24.0f})
+        drawText(cr, (g > 0 ? "+" : "") + std::to_string(static_cast<int>(g)) + " dB", plotArea.x - 12 * s,
+                 l.eqY(g) + 3.5 * s, 10 * s, Align::right);
+    // The curves stay in the plot, under the legend.
+    cairo_save(cr);
+    cairo_rectangle(cr, view.x, plotArea.y - 12 * s, view.width, plotArea.height + 24 * s);
+    cairo_clip(cr);
 
     const std::vector<float> frequencies = eqFrequencies(responsePoints);
     std::vector<float> postSum(frequencies.size(), 0.0f);
@@ -263,6 +281,7 @@ void paintEqView(cairo_t* cr, const Editor& editor, float sampleRate) {
             drawText(cr, readout, view.x + view.width - 10 * s, view.y + 20 * s, 12 * s, Align::right, true);
         }
     }
+    cairo_restore(cr);
     setColour(cr, preColour);
     drawText(cr, "pre-EQ", view.x + 10 * s, view.y + 20 * s, 11 * s, Align::left, true);
     setColour(cr, postColour);
@@ -395,11 +414,20 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
 
     setColour(cr, dragged ? text : dimText);
     std::string reading = valueText(control, value);
-    if (control.role == ControlRole::curve) reading = reading.substr(0, 18);
     // The band term's weight as the instance uses it: 1 until the control first moves.
     if (control.role == ControlRole::bandAmount && live != nullptr && live->noted())
         reading = valueText(control, live->bandWeight() * 50.0f);
-    drawText(cr, reading, cx, cell.y + 96 * s, (dragged ? 12 : 11) * s, Align::centre, dragged);
+    const double size = (dragged ? 12 : 11) * s, room = cell.width - 4 * s;
+    const double fitted = fittedSize(cr, reading, size, room);
+    const std::size_t space = reading.find(' ');
+    if (fitted < 0.85 * size && space != std::string::npos) {
+        // Too long for one line at a readable size: the number above the name.
+        const std::string first = reading.substr(0, space), second = reading.substr(space + 1);
+        drawText(cr, first, cx, cell.y + 92 * s, fittedSize(cr, first, size, room), Align::centre, dragged);
+        drawText(cr, second, cx, cell.y + 105 * s, fittedSize(cr, second, size, room), Align::centre, dragged);
+    } else {
+        drawText(cr, reading, cx, cell.y + 96 * s, fitted, Align::centre, dragged);
+    }
 }
 
 void paintGroups(cairo_t* cr, const Editor& editor, const LiveView* live) {

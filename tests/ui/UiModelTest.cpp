@@ -334,6 +334,35 @@ TEST(UiLiveView, MetersAndTheSweptSpanFollowTheLevelsTaken) {
     EXPECT_FALSE(live.span(low, high));
 }
 
+// A drag straight up moves only the gain, the frequency kept to the bit;
+// and a handle at any corner of the ranges is whole inside the plot's view,
+// clear of the dB labels to its left and the legend above.
+TEST(UiEditor, AnEqHandleDraggedStraightUpKeepsItsFrequency) {
+    RecordingHost host;
+    Editor editor(host);
+    const Layout& layout = editor.layout();
+    const EqBand& band = eqBands[0];
+    const float frequency = editor.value(band.frequency);
+    const float x = layout.eqX(frequency), y = layout.eqY(editor.value(band.gain));
+    editor.press(x, y, 0, 1000);
+    for (int step = 1; step <= 10; ++step)
+        editor.motion(x + (step % 3 == 0 ? 2.0f : -1.0f), y - 6.0f * static_cast<float>(step), 0);
+    editor.release(x, y - 60.0f);
+    EXPECT_EQ(editor.value(band.frequency), frequency);
+    EXPECT_GT(editor.value(band.gain), 15.0f);
+
+    const float radius = 10 * layout.scale;  // a dragged handle's
+    for (const float f : {20.0f, 20000.0f}) {
+        for (const float g : {-24.0f, 24.0f}) {
+            const float hx = layout.eqX(f), hy = layout.eqY(g);
+            EXPECT_GE(hx - radius, layout.eqView.x + 36 * layout.scale) << f << " Hz, " << g << " dB";
+            EXPECT_LE(hx + radius, layout.eqView.x + layout.eqView.width) << f;
+            EXPECT_GE(hy - radius, layout.eqView.y + 24 * layout.scale) << g;
+            EXPECT_LE(hy + radius, layout.eqView.y + layout.eqView.height - 16 * layout.scale) << g;
+        }
+    }
+}
+
 TEST(UiEditor, AnEqHandleFollowsThePointerAndTheWheelSetsItsQ) {
     RecordingHost host;
     Editor editor(host);
