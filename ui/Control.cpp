@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "curves/CurvePresets.h"
@@ -79,6 +80,30 @@ std::string valueText(const ControlPort& control, float value) {
         // A control without a format of its own: its number.
         default: return formatted("%.2f", static_cast<double>(v));
     }
+}
+
+bool valueFromText(const ControlPort& control, const std::string& text, float& value) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    double typed = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(typed)) return false;
+    while (*end == ' ') ++end;
+    if (control.role == ControlRole::filterFrequency && (*end == 'k' || *end == 'K')) {
+        typed *= 1000.0;
+        ++end;
+        while (*end == ' ') ++end;
+    }
+    if (*end != '\0') return false;
+    switch (control.role) {
+        case ControlRole::outputLevel: typed += 36.0; break;
+        case ControlRole::bandAmount: typed /= 0.02; break;
+        case ControlRole::mix: typed = 2.0 * typed - 100.0; break;
+        default: break;
+    }
+    const auto v = static_cast<float>(
+        std::clamp(typed, static_cast<double>(control.minimum), static_cast<double>(control.maximum)));
+    value = control.taper == Taper::stepped ? std::round(v) : v;
+    return true;
 }
 
 std::string shortName(const ControlPort& control) {

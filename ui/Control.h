@@ -26,5 +26,11 @@ float steppedValue(const ControlPort& control, float value, int notches, bool fi
 // its dry and wet shares, the curve by number and name.
 std::string valueText(const ControlPort& control, float value);
 
+// A value typed in the unit valueText shows, as the port's value: the level
+// in dB, the band as its factor, the mix as its wet share in percent, a
+// frequency in Hz or with k for kHz, the curve and the quality by number;
+// clamped to the range. False when the text is no number.
+bool valueFromText(const ControlPort& control, const std::string& text, float& value);
+
 // The control's name within its group: "Gain" for "Pre-EQ gain".
 std::string shortName(const ControlPort& control);

@@ -80,8 +80,21 @@ void Editor::closePicker() {
     dirty = true;
 }
 
-void Editor::press(float x, float y, unsigned, std::uint32_t timeMs) {
+void Editor::press(float x, float y, unsigned modifiers, std::uint32_t timeMs) {
     const Hit hit = hitTest(current, portValues, picker, x, y);
+    if (entering) {  // a click ends the entry, and does nothing else
+        entering = false;
+        dirty = true;
+        return;
+    }
+    if (hit.kind == Hit::Kind::knob && (modifiers & entryModifier) != 0) {
+        focused = Focus{Focus::Kind::knob, hit.index};
+        entering = true;
+        entryRow = hit.index;
+        entry.clear();
+        dirty = true;
+        return;
+    }
     const float reach = doubleClickReach * current.scale;
     const bool twice = pressedBefore && timeMs - pressTime <= doubleClickMs && std::fabs(x - pressX) <= reach &&
                        std::fabs(y - pressY) <= reach && hit.kind == pressHit.kind && hit.index == pressHit.index;
@@ -204,8 +217,41 @@ void Editor::scroll(float x, float y, int notches, unsigned modifiers) {
     step(*control, notches, fine);
 }
 
+void Editor::typed(const char* text) {
+    if (!entering || text == nullptr) return;
+    for (const char* c = text; *c != '\0' && entry.size() < 16; ++c) {
+        if ((*c >= '0' && *c <= '9') || *c == '.' || *c == '-' || *c == '+' || *c == 'k' || *c == 'K') entry += *c;
+    }
+    dirty = true;
+}
+
 void Editor::key(Key key, unsigned modifiers) {
     const bool fine = (modifiers & fineModifier) != 0;
+    if (entering) {
+        switch (key) {
+            case Key::enter: {
+                const ControlPort& control = current.controls[entryRow];
+                float typedValue = 0;
+                if (valueFromText(control, entry, typedValue)) setAsGesture(control.port, typedValue);
+                entering = false;
+                break;
+            }
+            case Key::escape: entering = false; break;
+            case Key::backspace:
+                if (!entry.empty()) entry.pop_back();
+                break;
+            default: break;
+        }
+        dirty = true;
+        return;
+    }
+    if (key == Key::enter && !picker && focused.kind == Focus::Kind::knob) {
+        entering = true;
+        entryRow = focused.index;
+        entry.clear();
+        dirty = true;
+        return;
+    }
     const int upward = key == Key::up || key == Key::right ? 1 : (key == Key::down || key == Key::left ? -1 : 0);
     if (picker) {
         constexpr auto columns = static_cast<float>(pickerColumns);
@@ -224,6 +270,7 @@ void Editor::key(Key key, unsigned modifiers) {
                 closePicker();
                 setAsGesture(Port::curve, curveAtOpen);
                 break;
+            case Key::backspace:
             case Key::other: break;
         }
         return;

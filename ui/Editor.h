@@ -7,6 +7,7 @@
 // EditorHost, and says when it needs drawing.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "ports/Ports.h"
 #include "ui/Layout.h"
@@ -22,10 +23,12 @@ protected:
     ~EditorHost() = default;
 };
 
-enum class Key { left, right, up, down, enter, escape, other };
+enum class Key { left, right, up, down, enter, escape, backspace, other };
 
-// Held while a pointer event happens: shift for fine steps.
+// Held while a pointer event happens: shift for fine steps; control with a
+// click on a knob opens its typed entry.
 constexpr unsigned fineModifier = 1;
+constexpr unsigned entryModifier = 2;
 
 class Editor {
 public:
@@ -59,6 +62,15 @@ public:
     // play each curve they reach, Return keeps it and Escape goes back to
     // the curve the picker opened on.
     void key(Key key, unsigned modifiers = 0);
+    // Text typed on the keyboard, for a typed entry.
+    void typed(const char* text);
+
+    // A typed entry: Ctrl-click on a knob, or Return with a knob focused,
+    // opens a field for its value in the unit it shows; Return applies it
+    // (clamped to the range), Escape or a click elsewhere cancels.
+    bool entryOpen() const { return entering; }
+    std::size_t entryKnob() const { return entryRow; }  // its row
+    const std::string& entryText() const { return entry; }
 
     const Layout& layout() const { return current; }
     const PortValues& values() const { return portValues; }
@@ -105,6 +117,9 @@ private:
     PortValues portValues;
     bool picker = false;
     float curveAtOpen = 0;  // the curve the picker opened on
+    bool entering = false;
+    std::size_t entryRow = 0;
+    std::string entry;
     bool bypassing = false;
     float mixBeforeBypass = 0;
     bool dirty = true;

@@ -377,7 +377,8 @@ void paintBypass(cairo_t* cr, const Editor& editor) {
     drawText(cr, on ? "bypassed" : "bypass", l.bypass.centreX(), l.bypass.y + 12 * s, 10 * s, Align::centre, on);
 }
 
-void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged, const LiveView* live) {
+void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged, const LiveView* live,
+               const std::string* entry) {
     const ControlPort& control = l.controls[row];
     const Rect& cell = l.knobs[row];
     const float s = l.scale;
@@ -417,6 +418,19 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
     // The band term's weight as the instance uses it: 1 until the control first moves.
     if (control.role == ControlRole::bandAmount && live != nullptr && live->noted())
         reading = valueText(control, live->bandWeight() * 50.0f);
+    if (entry != nullptr) {
+        // The typed entry, in place of the reading.
+        const Rect field{cell.x + 4 * s, cell.y + 84 * s, cell.width - 8 * s, 17 * s};
+        roundedRectangle(cr, field, 3 * s);
+        setColour(cr, frame);
+        cairo_fill_preserve(cr);
+        setColour(cr, accent);
+        cairo_set_line_width(cr, 1 * s);
+        cairo_stroke(cr);
+        setColour(cr, text);
+        drawText(cr, *entry + "|", cx, cell.y + 97 * s, 12 * s, Align::centre, true);
+        return;
+    }
     const double size = (dragged ? 12 : 11) * s, room = cell.width - 4 * s;
     const double fitted = fittedSize(cr, reading, size, room);
     const std::size_t space = reading.find(' ');
@@ -439,7 +453,8 @@ void paintGroups(cairo_t* cr, const Editor& editor, const LiveView* live) {
                  12 * l.scale, Align::left, true);
     }
     for (std::size_t row = 0; row < l.controls.count; ++row)
-        paintKnob(cr, l, row, editor.value(l.controls[row].port), editor.draggedKnob() == row, live);
+        paintKnob(cr, l, row, editor.value(l.controls[row].port), editor.draggedKnob() == row, live,
+                  editor.entryOpen() && editor.entryKnob() == row ? &editor.entryText() : nullptr);
     paintBypass(cr, editor);
 }
 

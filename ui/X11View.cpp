@@ -152,7 +152,10 @@ thread_local ErrorTrap* ErrorTrap::current = nullptr;
 // exit handler returns.
 void connectionLost(Display*, void* state) { static_cast<X11View::State*>(state)->connected = false; }
 
-unsigned modifiersOf(unsigned int state) { return (state & (ShiftMask | ControlMask)) != 0 ? fineModifier : 0; }
+unsigned modifiersOf(unsigned int state) {
+    return ((state & (ShiftMask | ControlMask)) != 0 ? fineModifier : 0) |
+           ((state & ControlMask) != 0 ? entryModifier : 0);
+}
 
 Key keyOf(XKeyEvent& event) {
     switch (XLookupKeysym(&event, 0)) {
@@ -163,6 +166,7 @@ Key keyOf(XKeyEvent& event) {
         case XK_Return:
         case XK_KP_Enter: return Key::enter;
         case XK_Escape: return Key::escape;
+        case XK_BackSpace: return Key::backspace;
         default: return Key::other;
     }
 }
@@ -307,7 +311,18 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, c
                               static_cast<float>(event.xmotion.y) - state->offsetY, modifiersOf(event.xmotion.state));
                 break;
             }
-            case KeyPress: editor.key(keyOf(event.xkey), modifiersOf(event.xkey.state)); break;
+            case KeyPress: {
+                const Key pressed = keyOf(event.xkey);
+                if (pressed == Key::other) {
+                    char text[8] = {};
+                    KeySym symbol = 0;
+                    const int length = XLookupString(&event.xkey, text, sizeof text - 1, &symbol, nullptr);
+                    if (length > 0) editor.typed(text);
+                } else {
+                    editor.key(pressed, modifiersOf(event.xkey.state));
+                }
+                break;
+            }
             default: break;
         }
     }

@@ -363,6 +363,58 @@ TEST(UiEditor, AnEqHandleDraggedStraightUpKeepsItsFrequency) {
     }
 }
 
+TEST(UiControl, TypedValuesReadInTheUnitShownAndClamp) {
+    struct Typed {
+        Port port;
+        const char* text;
+        bool number;
+        float value;
+    };
+    for (const Typed& t : {Typed{Port::level, "-10", true, 26.0f}, Typed{Port::band, "0.4", true, 20.0f},
+                           Typed{Port::mix, "85", true, 70.0f}, Typed{Port::pre_freq, "1.5k", true, 1500.0f},
+                           Typed{Port::post3_freq, "20000", true, 20000.0f}, Typed{Port::drive, "99", true, 48.0f},
+                           Typed{Port::post1_gain, "-30", true, -24.0f}, Typed{Port::curve, "7.6", true, 8.0f},
+                           Typed{Port::bias, "abc", false, 0.0f}, Typed{Port::bias, "", false, 0.0f},
+                           Typed{Port::drive, "3k", false, 0.0f}}) {
+        float value = 0.0f;
+        EXPECT_EQ(valueFromText(controlPort(t.port), t.text, value), t.number) << t.text;
+        if (t.number) {
+            EXPECT_FLOAT_EQ(value, t.value) << t.text;
+        }
+    }
+}
+
+// Ctrl-click or Return on the focused knob opens the entry; Return applies,
+// Escape and a click elsewhere cancel.
+TEST(UiEditor, ATypedEntryAppliesOnReturnAndCancelsOnEscape) {
+    RecordingHost host;
+    Editor editor(host);
+    const Rect& knob = editor.layout().knobs[static_cast<std::size_t>(Port::pre_freq) - firstControlPort];
+    editor.press(knob.centreX(), knob.centreY(), entryModifier, 1000);
+    editor.release(knob.centreX(), knob.centreY());
+    ASSERT_TRUE(editor.entryOpen());
+    editor.typed("1.5x k");  // what is no part of a number is left out
+    EXPECT_EQ(editor.entryText(), "1.5k");
+    editor.key(Key::enter);
+    EXPECT_FALSE(editor.entryOpen());
+    EXPECT_EQ(editor.value(Port::pre_freq), 1500.0f);
+    ASSERT_EQ(host.writes.size(), 1u);
+
+    editor.key(Key::enter);  // the knob keeps the focus
+    ASSERT_TRUE(editor.entryOpen());
+    editor.typed("300");
+    editor.key(Key::backspace);
+    editor.key(Key::escape);
+    EXPECT_FALSE(editor.entryOpen());
+    EXPECT_EQ(host.writes.size(), 1u);
+
+    editor.key(Key::enter);
+    editor.typed("40");
+    editor.press(5, 5, 0, 9000);  // elsewhere
+    EXPECT_FALSE(editor.entryOpen());
+    EXPECT_EQ(host.writes.size(), 1u);
+}
+
 TEST(UiEditor, AnEqHandleFollowsThePointerAndTheWheelSetsItsQ) {
     RecordingHost host;
     Editor editor(host);

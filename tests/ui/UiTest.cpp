@@ -138,6 +138,22 @@ TEST_F(Ui, TheArrowsAfterAClickOnAKnobStepThatKnob) {
     EXPECT_TRUE(onlyTo(Port::post1_gain));
 }
 
+// Return on a clicked knob opens a field for its value: typed digits, Return
+// applies (clamped to the range), Escape cancels.
+TEST_F(Ui, AValueTypedOnAKnobIsApplied) {
+    const Rect& knob = layout.knobs[static_cast<std::size_t>(Port::post1_gain) - firstControlPort];
+    host.click(knob.centreX(), layout.dialCentreY(knob));
+    host.writes.clear();
+    for (const char* key : {"Return", "minus", "6", "Return"}) host.key(key);
+    ASSERT_EQ(writesTo(Port::post1_gain).size(), 1u);
+    EXPECT_EQ(writesTo(Port::post1_gain).back().value, -6.0f);
+    for (const char* key : {"Return", "3", "Escape"}) host.key(key);
+    EXPECT_EQ(writesTo(Port::post1_gain).size(), 1u);
+    for (const char* key : {"Return", "9", "9", "Return"}) host.key(key);
+    EXPECT_EQ(writesTo(Port::post1_gain).back().value, 24.0f);
+    EXPECT_TRUE(onlyTo(Port::post1_gain));
+}
+
 TEST_F(Ui, ThePickersArrowsMoveThroughItsGridAndEscapeGoesBack) {
     const Rect& view = layout.curveView;
     host.click(view.centreX(), view.centreY());
