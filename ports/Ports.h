@@ -100,6 +100,7 @@ struct ControlPort {
     float maximum;
     float defaultValue;
     Smoothing smoothing;
+    const char* description;  // the port's rdfs:comment in the Turtle, word for word
 
     constexpr bool smoothed() const { return smoothing.step > 0.0f; }
 };
@@ -108,7 +109,9 @@ struct ControlPort {
 // post1 to post3 on the ports. The smoothers of the pre-EQ gain and the mix
 // start just below their targets, so their first tick always applies a value.
 // A new control is a row here, its use in dsp/ (DistortionPedal::applyNow or
-// applyStep), and its port in bundle/mirvane-skelt.ttl and bundle/presets.ttl.
+// applyStep), and its port in bundle/mirvane-skelt.ttl and bundle/presets.ttl;
+// its description is the port's rdfs:comment there, word for word (the UI
+// shows it on hover; a test holds the two alike).
 namespace portRows {
 using P = Port;
 using R = ControlRole;
@@ -118,25 +121,25 @@ constexpr Smoothing immediate{0.0f, 0.0f, 0.0f};
 constexpr auto lastCurve = static_cast<float>(curvePresetCount - 1);
 // clang-format off
 inline constexpr std::array<ControlPort, controlPortCount> rows = {{
-//   port           symbol        name                   role                filter group               taper           min      max     default smoothing: step, target, current
-    {P::drive,      "drive",      "Drive",               R::driveGain,       0, G::driveAndShape, T::linear,      -24.0f,  48.0f,    0.0f, {1.0f / 15.0f, 0.0f, 0.0f}},
-    {P::pre_gain,   "pre_gain",   "Pre-EQ gain",         R::filterGain,      1, G::preEq,         T::linear,      -24.0f,  24.0f,   15.0f, {0.16f, 15.0f, 14.9985f}},
-    {P::pre_freq,   "pre_freq",   "Pre-EQ frequency",    R::filterFrequency, 1, G::preEq,         T::logarithmic,  20.0f,  20000.0f, 1200.0f, immediate},
-    {P::pre_q,      "pre_q",      "Pre-EQ Q",            R::filterQ,         1, G::preEq,         T::logarithmic,   0.05f, 10.0f,    0.1f, immediate},
-    {P::level,      "level",      "Level",               R::outputLevel,     0, G::output,        T::linear,        0.0f,  48.0f,   30.0f, {0.16f, 0.0f, 0.0f}},
-    {P::bias,       "bias",       "Bias",                R::bias,            0, G::driveAndShape, T::linear,       -1.0f,   1.0f,    0.0f, immediate},
-    {P::mix,        "mix",        "Mix",                 R::mix,             0, G::output,        T::linear,     -100.0f, 100.0f,  100.0f, {2.0f / 9.0f, 100.0f, 99.99f}},
-    {P::band,       "band",       "Band",                R::bandAmount,      0, G::output,        T::linear,     -100.0f, 100.0f,    0.0f, {1.0f / 9.0f, 0.0f, 0.0f}},
-    {P::curve,      "curve",      "Curve",               R::curve,           0, G::driveAndShape, T::stepped,       0.0f, lastCurve, 0.0f, immediate},
-    {P::post1_gain, "post1_gain", "Post-EQ 1 gain",      R::filterGain,      2, G::post1,         T::linear,      -24.0f,  24.0f,    0.0f, immediate},
-    {P::post1_freq, "post1_freq", "Post-EQ 1 frequency", R::filterFrequency, 2, G::post1,         T::logarithmic,  20.0f,  20000.0f,  80.0f, immediate},
-    {P::post1_q,    "post1_q",    "Post-EQ 1 Q",         R::filterQ,         2, G::post1,         T::logarithmic,   0.05f, 10.0f,    0.25f, immediate},
-    {P::post2_gain, "post2_gain", "Post-EQ 2 gain",      R::filterGain,      3, G::post2,         T::linear,      -24.0f,  24.0f,    0.0f, immediate},
-    {P::post2_freq, "post2_freq", "Post-EQ 2 frequency", R::filterFrequency, 3, G::post2,         T::logarithmic,  20.0f,  20000.0f, 1500.0f, immediate},
-    {P::post2_q,    "post2_q",    "Post-EQ 2 Q",         R::filterQ,         3, G::post2,         T::logarithmic,   0.05f, 10.0f,    0.707f, immediate},
-    {P::post3_gain, "post3_gain", "Post-EQ 3 gain",      R::filterGain,      4, G::post3,         T::linear,      -24.0f,  24.0f,    0.0f, immediate},
-    {P::post3_freq, "post3_freq", "Post-EQ 3 frequency", R::filterFrequency, 4, G::post3,         T::logarithmic,  20.0f,  20000.0f, 3000.0f, immediate},
-    {P::post3_q,    "post3_q",    "Post-EQ 3 Q",         R::filterQ,         4, G::post3,         T::logarithmic,   0.05f, 10.0f,    0.15f, immediate},
+//   port           symbol        name                   role                filter group               taper           min      max     default smoothing: step, target, current; description
+    {P::drive,      "drive",      "Drive",               R::driveGain,       0, G::driveAndShape, T::linear,      -24.0f,  48.0f,    0.0f, {1.0f / 15.0f, 0.0f, 0.0f}, "Gain into the shaper; moves by 1/15 dB every 16 frames."},
+    {P::pre_gain,   "pre_gain",   "Pre-EQ gain",         R::filterGain,      1, G::preEq,         T::linear,      -24.0f,  24.0f,   15.0f, {0.16f, 15.0f, 14.9985f}, "Gain of the EQ band before the shaper; moves by 0.16 dB every 16 frames."},
+    {P::pre_freq,   "pre_freq",   "Pre-EQ frequency",    R::filterFrequency, 1, G::preEq,         T::logarithmic,  20.0f,  20000.0f, 1200.0f, immediate, "Centre of the EQ band before the shaper."},
+    {P::pre_q,      "pre_q",      "Pre-EQ Q",            R::filterQ,         1, G::preEq,         T::logarithmic,   0.05f, 10.0f,    0.1f, immediate, "Width of the EQ band before the shaper, narrower as it grows; 0 or less acts as 0.01."},
+    {P::level,      "level",      "Level",               R::outputLevel,     0, G::output,        T::linear,        0.0f,  48.0f,   30.0f, {0.16f, 0.0f, 0.0f}, "Output level in dB plus 36: 36 is unity, 0 is -36 dB, 48 is +12 dB."},
+    {P::bias,       "bias",       "Bias",                R::bias,            0, G::driveAndShape, T::linear,       -1.0f,   1.0f,    0.0f, immediate, "Offset added to the driven signal before the shaper, in units of full scale: asymmetric clipping, even harmonics."},
+    {P::mix,        "mix",        "Mix",                 R::mix,             0, G::output,        T::linear,     -100.0f, 100.0f,  100.0f, {2.0f / 9.0f, 100.0f, 99.99f}, "Equal-power blend: -100 dry only, 0 both at -3 dB, 100 processed only."},
+    {P::band,       "band",       "Band",                R::bandAmount,      0, G::output,        T::linear,     -100.0f, 100.0f,    0.0f, {1.0f / 9.0f, 0.0f, 0.0f}, "Weight of the band-pass term after the roll-off: 50 adds it at unity, negative values subtract it."},
+    {P::curve,      "curve",      "Curve",               R::curve,           0, G::driveAndShape, T::stepped,       0.0f, lastCurve, 0.0f, immediate, "The shaper's transfer curve, one of 26 built-in curves; each label is the curve's number and name."},
+    {P::post1_gain, "post1_gain", "Post-EQ 1 gain",      R::filterGain,      2, G::post1,         T::linear,      -24.0f,  24.0f,    0.0f, immediate, "Gain of the first EQ band after the shaper."},
+    {P::post1_freq, "post1_freq", "Post-EQ 1 frequency", R::filterFrequency, 2, G::post1,         T::logarithmic,  20.0f,  20000.0f,  80.0f, immediate, "Centre of the first EQ band after the shaper."},
+    {P::post1_q,    "post1_q",    "Post-EQ 1 Q",         R::filterQ,         2, G::post1,         T::logarithmic,   0.05f, 10.0f,    0.25f, immediate, "Width of the first EQ band after the shaper, narrower as it grows; 0 or less acts as 0.01."},
+    {P::post2_gain, "post2_gain", "Post-EQ 2 gain",      R::filterGain,      3, G::post2,         T::linear,      -24.0f,  24.0f,    0.0f, immediate, "Gain of the second EQ band after the shaper."},
+    {P::post2_freq, "post2_freq", "Post-EQ 2 frequency", R::filterFrequency, 3, G::post2,         T::logarithmic,  20.0f,  20000.0f, 1500.0f, immediate, "Centre of the second EQ band after the shaper."},
+    {P::post2_q,    "post2_q",    "Post-EQ 2 Q",         R::filterQ,         3, G::post2,         T::logarithmic,   0.05f, 10.0f,    0.707f, immediate, "Width of the second EQ band after the shaper, narrower as it grows; 0 or less acts as 0.01."},
+    {P::post3_gain, "post3_gain", "Post-EQ 3 gain",      R::filterGain,      4, G::post3,         T::linear,      -24.0f,  24.0f,    0.0f, immediate, "Gain of the third EQ band after the shaper."},
+    {P::post3_freq, "post3_freq", "Post-EQ 3 frequency", R::filterFrequency, 4, G::post3,         T::logarithmic,  20.0f,  20000.0f, 3000.0f, immediate, "Centre of the third EQ band after the shaper."},
+    {P::post3_q,    "post3_q",    "Post-EQ 3 Q",         R::filterQ,         4, G::post3,         T::logarithmic,   0.05f, 10.0f,    0.15f, immediate, "Width of the third EQ band after the shaper, narrower as it grows; 0 or less acts as 0.01."},
 }};
 // clang-format on
 }  // namespace portRows
@@ -220,17 +223,21 @@ constexpr std::uint32_t latencyPortIndex = portCount + 1;
 constexpr std::uint32_t hqPortCount = portCount + 2;
 constexpr std::uint32_t qualityCount = 3;
 
-inline constexpr ControlPort qualityControl = {static_cast<Port>(qualityPortIndex),
-                                               "quality",
-                                               "Quality",
-                                               ControlRole::quality,
-                                               0,
-                                               PortGroup::driveAndShape,
-                                               Taper::stepped,
-                                               0.0f,
-                                               static_cast<float>(qualityCount - 1),
-                                               1.0f,
-                                               portRows::immediate};
+inline constexpr ControlPort qualityControl = {
+    static_cast<Port>(qualityPortIndex),
+    "quality",
+    "Quality",
+    ControlRole::quality,
+    0,
+    PortGroup::driveAndShape,
+    Taper::stepped,
+    0.0f,
+    static_cast<float>(qualityCount - 1),
+    1.0f,
+    portRows::immediate,
+    "How the shaper is computed: 0 as the original, bit for bit; 1 anti-aliased, no "
+    "latency; 2 anti-aliased at four times the rate, cleaner still, with the latency "
+    "the latency port reports. A change crossfades."};
 
 constexpr std::uint64_t qualityFromPort(float value) { return stepIndex(qualityControl, value); }
 

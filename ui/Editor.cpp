@@ -100,6 +100,7 @@ void Editor::press(float x, float y, unsigned modifiers, std::uint32_t timeMs) {
                        std::fabs(y - pressY) <= reach && hit.kind == pressHit.kind && hit.index == pressHit.index;
     pressedBefore = !twice;  // a third press starts over
     pressX = x, pressY = y, pressTime = timeMs, pressHit = hit;
+    hover = Hit{};
     lastX = x, lastY = y;
     pointerSeen = true, pointerX = x, pointerY = y;
     switch (hit.kind) {
@@ -155,6 +156,11 @@ void Editor::press(float x, float y, unsigned modifiers, std::uint32_t timeMs) {
 void Editor::motion(float x, float y, unsigned modifiers) {
     const bool fine = (modifiers & fineModifier) != 0;
     pointerSeen = true, pointerX = x, pointerY = y;
+    const Hit over = drag == Drag::none ? hitTest(current, portValues, picker, x, y) : Hit{};
+    if (over.kind != hover.kind || over.index != hover.index) {
+        hover = over;
+        dirty = true;
+    }
     if (drag == Drag::knob && y != lastY) {
         // Only a move changes the value: the travel's round trip through a
         // logarithmic taper is not exact.

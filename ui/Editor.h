@@ -84,6 +84,10 @@ public:
     };
     Focus focus() const { return focused; }
 
+    // What the pointer is over while nothing is dragged: highlighted, and a
+    // knob's description shown beside it.
+    Hit hovered() const { return hover; }
+
     // The knob being dragged (its row), or mostControls for none.
     std::size_t draggedKnob() const { return drag == Drag::knob ? dragIndex : mostControls; }
     // The EQ band whose handle is being dragged, or eqBands.size() for none.
@@ -124,6 +128,7 @@ private:
     float mixBeforeBypass = 0;
     bool dirty = true;
     Focus focused;
+    Hit hover;
     bool pointerSeen = false;
     float pointerX = 0, pointerY = 0;  // where the pointer was last seen
 

@@ -363,12 +363,58 @@ void paintMeters(cairo_t* cr, const Layout& l, const LiveView* live) {
     cairo_restore(cr);
 }
 
+// The hovered knob's description in a box below it, or above where the
+// window ends: the port's comment, in lines of whole words.
+void paintDescription(cairo_t* cr, const Editor& editor) {
+    const Hit hit = editor.hovered();
+    if (hit.kind != Hit::Kind::knob || editor.entryOpen()) return;
+    const Layout& l = editor.layout();
+    const float s = l.scale;
+    const Rect& knob = l.knobs[hit.index];
+    const double size = 10.5 * s, width = 230 * s, line = 14 * s;
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    std::vector<std::string> lines(1);
+    std::string word;
+    const std::string description = std::string(l.controls[hit.index].description) + " ";
+    for (const char c : description) {
+        if (c != ' ') {
+            word += c;
+            continue;
+        }
+        const std::string longer = lines.back().empty() ? word : lines.back() + " " + word;
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, longer.c_str(), &extents);
+        if (extents.x_advance > width - 16 * s && !lines.back().empty()) {
+            lines.push_back(word);
+        } else {
+            lines.back() = longer;
+        }
+        word.clear();
+    }
+    const double height = static_cast<double>(lines.size()) * line + 10 * s;
+    double x = knob.centreX() - width / 2, y = knob.y + knob.height - 6 * s;
+    if (y + height > l.height - 4 * s) y = knob.y - height + 6 * s;
+    x = std::clamp(x, 4.0 * s, l.width - width - 4 * s);
+    const Rect box{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)};
+    roundedRectangle(cr, box, 4 * s);
+    setColour(cr, background, 0.96);
+    cairo_fill_preserve(cr);
+    setColour(cr, groupColour(l.controls[hit.index].group));
+    cairo_set_line_width(cr, 1 * s);
+    cairo_stroke(cr);
+    setColour(cr, text);
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        drawText(cr, lines[k], x + 8 * s, y + 4 * s + line * static_cast<double>(k + 1) - 3 * s, size, Align::left);
+}
+
 void paintBypass(cairo_t* cr, const Editor& editor) {
     const Layout& l = editor.layout();
     const float s = l.scale;
     const bool on = editor.bypassed();
+    const bool hovered = editor.hovered().kind == Hit::Kind::bypass;
     roundedRectangle(cr, l.bypass, 4 * s);
-    setColour(cr, on ? outputColour : background);
+    setColour(cr, on ? outputColour : (hovered ? frame : background));
     cairo_fill_preserve(cr);
     setColour(cr, on ? outputColour : frame);
     cairo_set_line_width(cr, 1 * s);
@@ -377,8 +423,8 @@ void paintBypass(cairo_t* cr, const Editor& editor) {
     drawText(cr, on ? "bypassed" : "bypass", l.bypass.centreX(), l.bypass.y + 12 * s, 10 * s, Align::centre, on);
 }
 
-void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged, const LiveView* live,
-               const std::string* entry) {
+void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged, bool hovered,
+               const LiveView* live, const std::string* entry) {
     const ControlPort& control = l.controls[row];
     const Rect& cell = l.knobs[row];
     const float s = l.scale;
@@ -403,7 +449,7 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
     cairo_stroke(cr);
 
     cairo_arc(cr, cx, cy, radius - 7 * s, 0, 2 * pi);
-    setColour(cr, dragged ? frame : background);
+    setColour(cr, dragged || hovered ? frame : background);
     cairo_fill(cr);
     const double angle = start + travel * position;
     cairo_move_to(cr, cx + std::cos(angle) * (radius - 18 * s), cy + std::sin(angle) * (radius - 18 * s));
@@ -453,7 +499,8 @@ void paintGroups(cairo_t* cr, const Editor& editor, const LiveView* live) {
                  12 * l.scale, Align::left, true);
     }
     for (std::size_t row = 0; row < l.controls.count; ++row)
-        paintKnob(cr, l, row, editor.value(l.controls[row].port), editor.draggedKnob() == row, live,
+        paintKnob(cr, l, row, editor.value(l.controls[row].port), editor.draggedKnob() == row,
+                  editor.hovered().kind == Hit::Kind::knob && editor.hovered().index == row, live,
                   editor.entryOpen() && editor.entryKnob() == row ? &editor.entryText() : nullptr);
     paintBypass(cr, editor);
 }
@@ -515,6 +562,7 @@ void paintUi(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleR
     paintEqView(cr, editor, sampleRate);
     paintMeters(cr, editor.layout(), live);
     paintGroups(cr, editor, live);
+    if (!editor.pickerOpen()) paintDescription(cr, editor);
     if (editor.pickerOpen()) paintPicker(cr, editor, curves);
 }
 

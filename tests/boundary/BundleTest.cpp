@@ -144,12 +144,24 @@ TEST_F(Bundle, DeclaresItsX11Ui) {
 }
 
 // Every port says what it is for; hosts show the comment as a tooltip.
-TEST_F(Bundle, EveryPortHasAComment) {
+// Every port has its comment, and a control's is the text the UI shows on
+// hover: the port table's description, in both plug-ins.
+TEST_F(Bundle, EveryPortHasACommentAndAControlsIsThePortTables) {
     LilvNode* comment = uri(LILV_NS_RDFS "comment");
     for (std::uint32_t index = 0; index < portCount; ++index) {
         LilvNodes* comments = lilv_port_get_value(plugin, lilv_plugin_get_port_by_index(plugin, index), comment);
         EXPECT_EQ(lilv_nodes_size(comments), 1u) << "port " << index;
         lilv_nodes_free(comments);
+    }
+    for (const LilvPlugin* edition : {plugin, LoadedBundle::get().hqPlugin}) {
+        const ControlSet controls = edition == plugin ? originalControls : hqControls;
+        for (const ControlPort& control : controls) {
+            const auto index = static_cast<std::uint32_t>(control.port);
+            LilvNodes* comments = lilv_port_get_value(edition, lilv_plugin_get_port_by_index(edition, index), comment);
+            ASSERT_EQ(lilv_nodes_size(comments), 1u) << control.symbol;
+            EXPECT_STREQ(lilv_node_as_string(lilv_nodes_get_first(comments)), control.description) << control.symbol;
+            lilv_nodes_free(comments);
+        }
     }
 }
 

@@ -415,6 +415,24 @@ TEST(UiEditor, ATypedEntryAppliesOnReturnAndCancelsOnEscape) {
     EXPECT_EQ(host.writes.size(), 1u);
 }
 
+TEST(UiEditor, WhatThePointerIsOverIsHoveredUntilAPress) {
+    RecordingHost host;
+    Editor editor(host);
+    const Rect& knob = editor.layout().knobs[3];
+    editor.drawn();
+    editor.motion(knob.centreX(), knob.centreY(), 0);
+    EXPECT_EQ(editor.hovered().kind, Hit::Kind::knob);
+    EXPECT_EQ(editor.hovered().index, 3u);
+    EXPECT_TRUE(editor.needsDrawing());
+    editor.drawn();
+    editor.motion(knob.centreX() + 1, knob.centreY(), 0);  // the same knob: nothing to draw
+    EXPECT_FALSE(editor.needsDrawing());
+    editor.press(knob.centreX(), knob.centreY(), 0, 1000);
+    EXPECT_EQ(editor.hovered().kind, Hit::Kind::nothing);
+    editor.motion(knob.centreX(), knob.centreY() - 30, 0);  // a drag: no hover
+    EXPECT_EQ(editor.hovered().kind, Hit::Kind::nothing);
+}
+
 TEST(UiEditor, AnEqHandleFollowsThePointerAndTheWheelSetsItsQ) {
     RecordingHost host;
     Editor editor(host);
