@@ -56,6 +56,12 @@ protected:
 TEST_F(Ui, AsksForTheSizeOfItsLayout) {
     EXPECT_EQ(host.width, static_cast<int>(layout.width));
     EXPECT_EQ(host.height, static_cast<int>(layout.height));
+    // At a host's scale factor of 2, twice the size.
+    UiHost scaled(2.0f);
+    ASSERT_TRUE(scaled.open());
+    EXPECT_EQ(scaled.width, 2 * static_cast<int>(layout.width));
+    EXPECT_EQ(scaled.height, 2 * static_cast<int>(layout.height));
+    scaled.close();
 }
 
 TEST_F(Ui, EveryControlAnswersADragTheWheelAndADoubleClick) {
