@@ -65,7 +65,7 @@ public:
     // Text typed on the keyboard, for a typed entry.
     void typed(const char* text);
 
-    // A typed entry: Ctrl-click on a knob, or Return with a knob focused,
+    // A typed entry: Ctrl-click (or right-click) on a knob, or Return with a knob focused,
     // opens a field for its value in the unit it shows; Return applies it
     // (clamped to the range), Escape or a click elsewhere cancels.
     bool entryOpen() const { return entering; }

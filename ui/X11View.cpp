@@ -293,6 +293,10 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, c
                 const float x = static_cast<float>(b.x) - state->offsetX, y = static_cast<float>(b.y) - state->offsetY;
                 if (b.button == Button1) {
                     editor.press(x, y, modifiersOf(b.state), static_cast<std::uint32_t>(b.time));
+                } else if (b.button == Button3) {
+                    // A right-click types a value, as Ctrl-click does.
+                    editor.press(x, y, entryModifier, static_cast<std::uint32_t>(b.time));
+                    editor.release(x, y);
                 } else if (b.button == Button4 || b.button == Button5) {
                     editor.scroll(x, y, b.button == Button4 ? 1 : -1, modifiersOf(b.state));
                 }

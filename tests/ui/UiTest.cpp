@@ -157,6 +157,12 @@ TEST_F(Ui, AValueTypedOnAKnobIsApplied) {
     EXPECT_EQ(writesTo(Port::post1_gain).size(), 1u);
     for (const char* key : {"Return", "9", "9", "Return"}) host.key(key);
     EXPECT_EQ(writesTo(Port::post1_gain).back().value, 24.0f);
+    // A right-click opens the field too.
+    host.moveTo(knob.centreX(), layout.dialCentreY(knob));
+    host.press(3);
+    host.release(3);
+    for (const char* key : {"1", "Return"}) host.key(key);
+    EXPECT_EQ(writesTo(Port::post1_gain).back().value, 1.0f);
     EXPECT_TRUE(onlyTo(Port::post1_gain));
 }
 
