@@ -52,14 +52,18 @@ void roundedRectangle(cairo_t* cr, const Rect& r, double radius) {
     cairo_close_path(cr);
 }
 
-void fillPanel(cairo_t* cr, const Rect& r, float scale) {
-    roundedRectangle(cr, r, 6 * scale);
-    setColour(cr, panel);
+// A rounded box filled and outlined, a line of 1 at the scale.
+void outlinedBox(cairo_t* cr, const Rect& r, double radius, Colour fill, double fillAlpha, Colour outline,
+                 float scale) {
+    roundedRectangle(cr, r, radius);
+    setColour(cr, fill, fillAlpha);
     cairo_fill_preserve(cr);
-    setColour(cr, frame);
+    setColour(cr, outline);
     cairo_set_line_width(cr, 1 * scale);
     cairo_stroke(cr);
 }
+
+void fillPanel(cairo_t* cr, const Rect& r, float scale) { outlinedBox(cr, r, 6 * scale, panel, 1.0, frame, scale); }
 
 // A plot's panel, then drawing clipped to it until the caller's cairo_restore.
 void beginView(cairo_t* cr, const Rect& view, float scale) {
@@ -397,12 +401,7 @@ void paintDescription(cairo_t* cr, const Editor& editor) {
     if (y + height > l.height - 4 * s) y = knob.y - height + 6 * s;
     x = std::clamp(x, 4.0 * s, l.width - width - 4 * s);
     const Rect box{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)};
-    roundedRectangle(cr, box, 4 * s);
-    setColour(cr, background, 0.96);
-    cairo_fill_preserve(cr);
-    setColour(cr, groupColour(l.controls[hit.index].group));
-    cairo_set_line_width(cr, 1 * s);
-    cairo_stroke(cr);
+    outlinedBox(cr, box, 4 * s, background, 0.96, groupColour(l.controls[hit.index].group), s);
     setColour(cr, text);
     for (std::size_t k = 0; k < lines.size(); ++k)
         drawText(cr, lines[k], x + 8 * s, y + 4 * s + line * static_cast<double>(k + 1) - 3 * s, size, Align::left);
@@ -413,12 +412,8 @@ void paintBypass(cairo_t* cr, const Editor& editor) {
     const float s = l.scale;
     const bool on = editor.bypassed();
     const bool hovered = editor.hovered().kind == Hit::Kind::bypass;
-    roundedRectangle(cr, l.bypass, 4 * s);
-    setColour(cr, on ? outputColour : (hovered ? frame : background));
-    cairo_fill_preserve(cr);
-    setColour(cr, on ? outputColour : frame);
-    cairo_set_line_width(cr, 1 * s);
-    cairo_stroke(cr);
+    outlinedBox(cr, l.bypass, 4 * s, on ? outputColour : (hovered ? frame : background), 1.0, on ? outputColour : frame,
+                s);
     setColour(cr, on ? background : dimText);
     drawText(cr, on ? "bypassed" : "bypass", l.bypass.centreX(), l.bypass.y + 12 * s, 10 * s, Align::centre, on);
 }
@@ -466,13 +461,8 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
         reading = valueText(control, live->bandWeight() * 50.0f);
     if (entry != nullptr) {
         // The typed entry, in place of the reading.
-        const Rect field{cell.x + 4 * s, cell.y + 84 * s, cell.width - 8 * s, 17 * s};
-        roundedRectangle(cr, field, 3 * s);
-        setColour(cr, frame);
-        cairo_fill_preserve(cr);
-        setColour(cr, accent);
-        cairo_set_line_width(cr, 1 * s);
-        cairo_stroke(cr);
+        outlinedBox(cr, Rect{cell.x + 4 * s, cell.y + 84 * s, cell.width - 8 * s, 17 * s}, 3 * s, frame, 1.0, accent,
+                    s);
         setColour(cr, text);
         drawText(cr, *entry + "|", cx, cell.y + 97 * s, 12 * s, Align::centre, true);
         return;

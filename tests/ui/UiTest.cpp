@@ -42,6 +42,22 @@ protected:
         }
         return to;
     }
+    // In place of the fixture's UI, `live` on the instance `pedal`, as a host
+    // that runs the plug-in in the same process opens it.
+    bool openOnInstance(UiHost& live, PedalHost& pedal) {
+        host.close();
+        live.giveInstance(pedal.handle(), pedal.descriptor()->extension_data);
+        if (!live.open()) return false;
+        live.sendDefaults();
+        return true;
+    }
+
+    // Clicks the knob of `port` on its dial, which gives it the keys.
+    void clickKnob(Port port) {
+        const Rect& knob = layout.knobs[static_cast<std::size_t>(port) - firstControlPort];
+        host.click(knob.centreX(), layout.dialCentreY(knob));
+        host.writes.clear();
+    }
     bool onlyTo(Port port) const {
         for (const PortWrite& w : host.writes) {
             if (w.port != portIndex(port)) return false;
@@ -135,9 +151,7 @@ TEST_F(Ui, TheWheelAndTheArrowKeysStepThroughTheCurves) {
 
 // A knob clicked takes the arrows; the curve stays as it is.
 TEST_F(Ui, TheArrowsAfterAClickOnAKnobStepThatKnob) {
-    const Rect& knob = layout.knobs[static_cast<std::size_t>(Port::post1_gain) - firstControlPort];
-    host.click(knob.centreX(), layout.dialCentreY(knob));
-    host.writes.clear();
+    clickKnob(Port::post1_gain);
     for (int i = 0; i < 3; ++i) host.key("Up");
     ASSERT_EQ(writesTo(Port::post1_gain).size(), 3u);
     EXPECT_GT(writesTo(Port::post1_gain).back().value, 0.0f);
@@ -147,9 +161,7 @@ TEST_F(Ui, TheArrowsAfterAClickOnAKnobStepThatKnob) {
 // Return on a clicked knob opens a field for its value: typed digits, Return
 // applies (clamped to the range), Escape cancels.
 TEST_F(Ui, AValueTypedOnAKnobIsApplied) {
-    const Rect& knob = layout.knobs[static_cast<std::size_t>(Port::post1_gain) - firstControlPort];
-    host.click(knob.centreX(), layout.dialCentreY(knob));
-    host.writes.clear();
+    clickKnob(Port::post1_gain);
     for (const char* key : {"Return", "minus", "6", "Return"}) host.key(key);
     ASSERT_EQ(writesTo(Port::post1_gain).size(), 1u);
     EXPECT_EQ(writesTo(Port::post1_gain).back().value, -6.0f);
@@ -158,6 +170,7 @@ TEST_F(Ui, AValueTypedOnAKnobIsApplied) {
     for (const char* key : {"Return", "9", "9", "Return"}) host.key(key);
     EXPECT_EQ(writesTo(Port::post1_gain).back().value, 24.0f);
     // A right-click opens the field too.
+    const Rect& knob = layout.knobs[static_cast<std::size_t>(Port::post1_gain) - firstControlPort];
     host.moveTo(knob.centreX(), layout.dialCentreY(knob));
     host.press(3);
     host.release(3);
@@ -183,12 +196,9 @@ TEST_F(Ui, ThePickersArrowsMoveThroughItsGridAndEscapeGoesBack) {
 // With a real instance in the same process, the meters and the swept span
 // follow its audio: a -6 dBFS sine reads -6 dBFS on the input meter.
 TEST_F(Ui, TheMetersAndTheSweptSpanShowTheInstancesSignal) {
-    host.close();
     PedalHost pedal(48000.0, 256);
     UiHost live;
-    live.giveInstance(pedal.handle(), pedal.descriptor()->extension_data);
-    ASSERT_TRUE(live.open());
-    live.sendDefaults();
+    ASSERT_TRUE(openOnInstance(live, pedal));
     live.pump();
     const Rect& meters = layout.meters;
     const float s = layout.scale;
@@ -396,12 +406,9 @@ TEST_F(Ui, Pictures) {
     // The "Octave fuzz" preset, with the post bands moved to show the EQ,
     // on an instance playing a plucked note, as in a host that gives the UI
     // instance-access.
-    host.close();
     PedalHost pedal(48000.0, 256);
     UiHost live;
-    live.giveInstance(pedal.handle(), pedal.descriptor()->extension_data);
-    ASSERT_TRUE(live.open());
-    live.sendDefaults();
+    ASSERT_TRUE(openOnInstance(live, pedal));
     const std::pair<Port, float> preset[] = {
         {Port::drive, 6.0f},         {Port::pre_gain, 10.0f},    {Port::pre_freq, 1500.0f},  {Port::pre_q, 0.3f},
         {Port::level, 26.0f},        {Port::bias, 0.1f},         {Port::mix, 70.0f},         {Port::band, 20.0f},
