@@ -616,3 +616,16 @@ void CurveLayer::draw(const Editor& editor, CurvePlot& curves, float sampleRate,
     surface = made;
     swept = sweptShown;
 }
+
+Rect spanSlice(const Layout& l, const LiveGeometry& before, const LiveGeometry& after) {
+    const Rect& view = l.curveView;
+    float left = view.x + view.width, right = view.x;
+    for (const LiveGeometry* g : {&before, &after}) {
+        if (g->span[0] == 0) return view;
+        left = std::min(left, static_cast<float>(g->span[1]) - 4 * l.scale);
+        right = std::max(right, static_cast<float>(g->span[2]) + 4 * l.scale);
+    }
+    left = std::max(left, view.x);
+    right = std::min(right, view.x + view.width);
+    return Rect{left, view.y, std::max(right - left, 1.0f), view.height};
+}

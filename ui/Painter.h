@@ -41,6 +41,10 @@ struct LiveGeometry {
     bool operator==(const LiveGeometry& other) const { return span == other.span && meters == other.meters; }
 };
 LiveGeometry liveGeometry(const Layout& layout, const LiveView& live);
+// The slice of the curve view a change of span from `before` to `after`
+// draws again: where the span was and is, or the whole width where either
+// is the settings' fill.
+Rect spanSlice(const Layout& layout, const LiveGeometry& before, const LiveGeometry& after);
 
 // Only what the signal moves, over a picture paintUi drew: the part of the
 // curve view given (where the span was and is), the meters' bars, or both.

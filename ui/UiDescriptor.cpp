@@ -14,7 +14,6 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -77,19 +76,7 @@ public:
             movedCurve = shownNow.span != drawnGeometry.span && now - curveDrawnAt >= 0.08;
             movedMeters = shownNow.meters != drawnGeometry.meters;
             if (movedCurve) {
-                const Rect& curveView = layout.curveView;
-                float left = curveView.x + curveView.width, right = curveView.x;
-                const LiveGeometry& drawn = drawnGeometry;
-                for (const LiveGeometry* g : {&shownNow, &drawn}) {
-                    if (g->span[0] == 0) {  // no span: the settings' fill, the whole width
-                        left = curveView.x, right = curveView.x + curveView.width;
-                    } else {
-                        left = std::min(left, static_cast<float>(g->span[1]) - 4 * layout.scale);
-                        right = std::max(right, static_cast<float>(g->span[2]) + 4 * layout.scale);
-                    }
-                }
-                left = std::max(left, curveView.x), right = std::min(right, curveView.x + curveView.width);
-                curveSlice = Rect{left, curveView.y, std::max(right - left, 1.0f), curveView.height};
+                curveSlice = spanSlice(layout, drawnGeometry, shownNow);
                 liveRects[parts++] = curveSlice;
             }
             if (movedMeters) liveRects[parts++] = layout.meterBars;
