@@ -3,10 +3,13 @@
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "UridMap.h"
 
@@ -145,8 +148,36 @@ struct PluginHost::Buffers {
     std::unique_ptr<PortBuffers> ports;
 };
 
+namespace {
+
+// LV2_PATH with every relative folder made absolute from the current one:
+// lilv 0.24 crashes while loading a bundle found through a relative folder.
+std::string absoluteSearchPath(const char* path) {
+    char here[4096];
+    const std::string current = getcwd(here, sizeof here) != nullptr ? here : ".";
+    std::string absolute;
+    const std::string all = path;
+    for (std::size_t start = 0; start <= all.size();) {
+        const std::size_t end = std::min(all.find(':', start), all.size());
+        const std::string folder = all.substr(start, end - start);
+        if (!folder.empty()) {
+            if (!absolute.empty()) absolute += ':';
+            absolute += folder[0] == '/' ? folder : current + "/" + folder;
+        }
+        start = end + 1;
+    }
+    return absolute;
+}
+
+}  // namespace
+
 PluginHost::PluginHost(const char* uri) : buffers(std::make_unique<Buffers>()) {
     world = lilv_world_new();
+    if (const char* path = std::getenv("LV2_PATH")) {
+        LilvNode* searched = lilv_new_string(world, absoluteSearchPath(path).c_str());
+        lilv_world_set_option(world, LILV_OPTION_LV2_PATH, searched);
+        lilv_node_free(searched);
+    }
     lilv_world_load_all(world);
     LilvNode* node = lilv_new_uri(world, uri);
     plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node);

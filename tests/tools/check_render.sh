@@ -18,6 +18,14 @@ for block in 1 256 1000; do
 done
 echo "PASS: atom, CV, control without a default and a second audio port each fed as promised"
 
+# A relative folder in LV2_PATH, which lilv itself would crash on.
+if ! (cd "$build" && LV2_PATH="tests/render-fixture-lv2" tools/render urn:mirvane:test:render-fixture \
+    "$work/input.wav" "$work/relative.wav" >/dev/null); then
+    echo "FAIL: render with a relative LV2_PATH"
+    exit 1
+fi
+echo "PASS: a relative folder in LV2_PATH is taken from the current folder"
+
 "$build/tools/render" urn:mirvane:test:render-odd-port "$work/input.wav" "$work/odd.wav" >/dev/null 2>"$work/odd.err"
 status=$?
 if [ "$status" -ne 1 ] || ! grep -q "port 2 (mystery)" "$work/odd.err"; then
