@@ -338,8 +338,7 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, c
     return state->usable();
 }
 
-void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& asked) {
-    Parts parts = asked;
+void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& parts) {
     if (!state->usable()) return;
     // The layout is drawn, centred where the window is larger in one
     // direction than the layout's shape; the rest of the window is filled
@@ -348,14 +347,13 @@ void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint
     const int height = std::min({state->height, static_cast<int>(editor.layout().height) + 1, largestPictureSide});
     const int offsetX = std::max(0, (state->width - width) / 2);
     const int offsetY = std::max(0, (state->height - height) / 2);
-    if (static_cast<float>(offsetX) != state->offsetX || static_cast<float>(offsetY) != state->offsetY)
-        parts = Parts{};  // everything moved
+    const bool moved = static_cast<float>(offsetX) != state->offsetX || static_cast<float>(offsetY) != state->offsetY;
     state->offsetX = static_cast<float>(offsetX);
     state->offsetY = static_cast<float>(offsetY);
     if (state->image != nullptr && (cairo_image_surface_get_width(state->image) != width ||
                                     cairo_image_surface_get_height(state->image) != height))
         state->dropImage();
-    bool whole = parts.count == 0 || parts.paint == nullptr;
+    bool whole = parts.count == 0 || parts.paint == nullptr || moved;  // a move redraws everything
     if (state->image == nullptr) {
         state->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         whole = true;  // nothing there yet to draw parts over
