@@ -4,7 +4,8 @@
 # numbers come from renders through the built bundle (tools/render) and
 # gnuplot draws them. Then takes docs/jalv-gtk3-*.png, jalv's generic UI
 # with the curve list and the presets menu open, from the host matrix under
-# Xvfb, and docs/ui*.png, the plug-in's own UI, from its test host.
+# Xvfb, docs/ardour.png, the plug-in in Ardour's window, from the same
+# matrix, and docs/ui*.png, the plug-in's own UI, from its test host.
 # Usage: scripts/make_pictures.sh [BUILD_DIR]
 set -eu
 cd "$(dirname "$0")/.."

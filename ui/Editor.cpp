@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/Control.h"
+#include "ui/LiveView.h"
 
 namespace {
 
@@ -22,9 +23,17 @@ Editor::Editor(EditorHost& editorHost, float scale, ControlSet controls)
 void Editor::portEvent(std::uint32_t port, float value) {
     if (port < firstControlPort || port >= firstControlPort + current.controls.count) return;
     if (port == portIndex(Port::mix) && bypassing && value != bypassMix) bypassing = false;
+    if (port == portIndex(Port::band) && value != 0.0f) bandOnlyZero = false;
     if (portValues[port] == value) return;
     portValues[port] = value;
     dirty = true;
+}
+
+std::string Editor::reading(const ControlPort& control, const LiveView* live) const {
+    const float shown = value(control.port);
+    if (control.role != ControlRole::bandAmount) return valueText(control, shown);
+    if (live != nullptr && live->noted()) return valueText(control, live->bandWeight() * 50.0f);
+    return valueText(control, bandOnlyZero ? 50.0f : shown);
 }
 
 void Editor::toggleBypass() {
@@ -48,6 +57,7 @@ void Editor::resize(float width, float height) {
 
 void Editor::set(Port port, float value) {
     const std::size_t index = static_cast<std::size_t>(port);
+    if (port == Port::band && value != 0.0f) bandOnlyZero = false;
     if (portValues[index] == value) return;
     portValues[index] = value;
     host.writePort(portIndex(port), value);

@@ -13,6 +13,8 @@
 #include "ui/Layout.h"
 
 // What the editor asks of the host.
+class LiveView;
+
 class EditorHost {
 public:
     virtual void writePort(std::uint32_t port, float value) = 0;
@@ -75,6 +77,11 @@ public:
     const Layout& layout() const { return current; }
     const PortValues& values() const { return portValues; }
     float value(Port port) const { return portValues[static_cast<std::size_t>(port)]; }
+    // What a knob reads under its dial. The band reads the weight the
+    // instance uses: the one it reports where the UI sees it (`live`), else
+    // 1 while every band value seen, from the host or this UI, was 0, since
+    // an instance weighs the band term 1 until its band control first moves.
+    std::string reading(const ControlPort& control, const LiveView* live) const;
     bool pickerOpen() const { return picker; }
 
     // What the arrow keys act on: the control last clicked, else none.
@@ -119,6 +126,7 @@ private:
     EditorHost& host;
     Layout current;
     PortValues portValues;
+    bool bandOnlyZero = true;
     bool picker = false;
     float curveAtOpen = 0;  // the curve the picker opened on
     bool entering = false;

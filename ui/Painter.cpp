@@ -419,7 +419,7 @@ void paintBypass(cairo_t* cr, const Editor& editor) {
 }
 
 void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged, bool hovered,
-               const LiveView* live, const std::string* entry) {
+               const std::string& reading, const std::string* entry) {
     const ControlPort& control = l.controls[row];
     const Rect& cell = l.knobs[row];
     const float s = l.scale;
@@ -455,10 +455,6 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 
     setColour(cr, dragged ? text : dimText);
-    std::string reading = valueText(control, value);
-    // The band term's weight as the instance uses it: 1 until the control first moves.
-    if (control.role == ControlRole::bandAmount && live != nullptr && live->noted())
-        reading = valueText(control, live->bandWeight() * 50.0f);
     if (entry != nullptr) {
         // The typed entry, in place of the reading.
         outlinedBox(cr, Rect{cell.x + 4 * s, cell.y + 84 * s, cell.width - 8 * s, 17 * s}, 3 * s, frame, 1.0, accent,
@@ -490,7 +486,8 @@ void paintGroups(cairo_t* cr, const Editor& editor, const LiveView* live) {
     }
     for (std::size_t row = 0; row < l.controls.count; ++row)
         paintKnob(cr, l, row, editor.value(l.controls[row].port), editor.draggedKnob() == row,
-                  editor.hovered().kind == Hit::Kind::knob && editor.hovered().index == row, live,
+                  editor.hovered().kind == Hit::Kind::knob && editor.hovered().index == row,
+                  editor.reading(l.controls[row], live),
                   editor.entryOpen() && editor.entryKnob() == row ? &editor.entryText() : nullptr);
     paintBypass(cr, editor);
 }

@@ -75,6 +75,9 @@ struct X11View::State {
     Colormap ownColormap = 0;
     PixelFormat format;
     int width = 0, height = 0;
+    // The size last asked of the server, or given by someone else: the
+    // parent may change size twice before the window's own change arrives.
+    int askedWidth = 0, askedHeight = 0;
     float offsetX = 0, offsetY = 0;  // where the layout sits in the window: centred in a larger one
     cairo_surface_t* image = nullptr;
     std::vector<std::uint8_t> converted;  // the picture in the visual's pixels, where cairo's are not
@@ -212,8 +215,8 @@ std::unique_ptr<X11View> X11View::open(unsigned long parent, int width, int heig
     }
     state->format = pixelFormatOf(display, state->visual, state->depth);
 
-    state->width = windowSide(width);
-    state->height = windowSide(height);
+    state->width = state->askedWidth = windowSide(width);
+    state->height = state->askedHeight = windowSide(height);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = 0;  // black in every true-colour visual
     attributes.border_pixel = 0;
@@ -272,11 +275,16 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, c
                 if (event.xconfigure.window == state->parent) {
                     const int width = windowSide(event.xconfigure.width);
                     const int height = windowSide(event.xconfigure.height);
-                    if (width != state->width || height != state->height)
+                    if (width != state->askedWidth || height != state->askedHeight) {
                         XResizeWindow(display, state->window, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height));
+                        state->askedWidth = width;
+                        state->askedHeight = height;
+                    }
                     break;
                 }
+                state->askedWidth = event.xconfigure.width;
+                state->askedHeight = event.xconfigure.height;
                 if (event.xconfigure.width != state->width || event.xconfigure.height != state->height) {
                     state->width = event.xconfigure.width;
                     state->height = event.xconfigure.height;

@@ -8,7 +8,9 @@
 # - Ardour's export equals the project's own render of the recorded take
 #   with the same preset, bit for bit after a one-second lead-in (before it,
 #   Ardour's running instance has settled its smoothers, a fresh one has not),
-# - the controls and the preset name survive saving and reopening.
+# - the controls and the preset name survive saving and reopening,
+# - and, for the original, Ardour's GUI shows the plug-in's own UI in its
+#   window (ardour_window.sh).
 # Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
 # Usage: ardour_check.sh BUILD_DIR WORK_DIR [PLUGIN_URI], the original by
 # default; for the HQ edition, its default quality.
@@ -96,5 +98,8 @@ else
     diff "$work/saved.txt" "$work/reopened.txt"
     cat "$work/ardour.err"
     fail "the state after reopening"
+fi
+if [ "$plugin_uri" = "$mirvane_uri" ]; then
+    "$here/ardour_window.sh" "$build" "$work" "$SESSION_DIR/$SESSION_NAME.ardour" || failed=1
 fi
 exit "$failed"

@@ -334,6 +334,37 @@ TEST(UiLiveView, MetersAndTheSweptSpanFollowTheLevelsTaken) {
     EXPECT_FALSE(live.span(low, high));
 }
 
+// The band reads the weight the instance uses. Without the instance's
+// report: 1 while every band value seen was 0, as a fresh instance weighs
+// it, then the control's own value; with it, what the instance reports.
+TEST(UiEditor, TheBandReadsTheWeightInUse) {
+    RecordingHost host;
+    Editor editor(host);
+    const ControlPort& band = controlPort(Port::band);
+    auto reading = [&](const LiveView* live) { return editor.reading(band, live); };
+    const std::uint32_t port = static_cast<std::uint32_t>(Port::band);
+    editor.portEvent(port, 0.0f);
+    EXPECT_EQ(reading(nullptr),
+              "\xC3\x97"
+              "1.00");
+    editor.portEvent(port, 10.0f);
+    EXPECT_EQ(reading(nullptr),
+              "\xC3\x97"
+              "0.20");
+    editor.portEvent(port, 0.0f);
+    EXPECT_EQ(reading(nullptr),
+              "\xC3\x97"
+              "0.00");
+
+    LiveView live;
+    live.take(LiveLevels::Taken{0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 4}, 1.0);
+    EXPECT_EQ(reading(&live),
+              "\xC3\x97"
+              "0.50");
+    editor.portEvent(static_cast<std::uint32_t>(Port::level), 30.0f);
+    EXPECT_EQ(editor.reading(controlPort(Port::level), &live), "-6.0 dB");
+}
+
 // A drag straight up moves only the gain, the frequency kept to the bit;
 // and a handle at any corner of the ranges is whole inside the plot's view,
 // clear of the dB labels to its left and the legend above.

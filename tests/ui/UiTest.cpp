@@ -268,6 +268,20 @@ TEST_F(Ui, FillsTheHostsWindowScaledAndCentred) {
     }
 }
 
+// Ardour's window first gives the UI a small area, then its natural size,
+// both before the UI's next idle call: the UI ends at the last size.
+TEST_F(Ui, TakesTheLastOfTwoQuickSizes) {
+    XWindowAttributes natural{};
+    XGetWindowAttributes(host.display, host.widget, &natural);
+    host.resizeUi(200, 200);
+    host.resizeUi(natural.width, natural.height);
+    host.pump(6);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(host.display, host.widget, &attributes);
+    EXPECT_EQ(attributes.width, natural.width);
+    EXPECT_EQ(attributes.height, natural.height);
+}
+
 TEST_F(Ui, EveryEqHandleMovesItsBandsFrequencyAndGainAndTheWheelItsQ) {
     PortValues values = defaultValuesOf(originalControls);
     for (const EqBand& band : eqBands) {

@@ -1,0 +1,119 @@
+#!/bin/sh
+# The plug-in's own UI in Ardour's window: Ardour 7's GUI under Xvfb opens a
+# session that holds the plug-in, with the plug-in's window saved as open
+# (as Ardour saves it when a musician leaves it open), and the track
+# monitoring its input, which Ardour's Dummy backend feeds with a sine sweep.
+# Checks that the window shows the plug-in's own UI, that the UI fills it,
+# and that the UI moves with the signal (instance access). With
+# MIRVANE_PICTURES set, the window goes there as ardour.png.
+# A prepared configuration skips what a first start asks: the welcome wizard
+# (the marker file of a configuration that has been used), the Audio/MIDI
+# Setup (the Dummy backend, which Ardour hides by default, started at once)
+# and the "Engine I/O device has changed" question (the same device as the
+# session was recorded with).
+# Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
+# Usage: ardour_window.sh BUILD_DIR WORK_DIR SESSION_FILE
+set -u
+build=$1
+work=$2/window
+session_file=$3
+shown="Ardour's window"
+failed=0
+pass() { echo "PASS: $shown: $1"; }
+fail() {
+    echo "FAIL: $shown: $1"
+    failed=1
+}
+for needed in ardour:ardour Xvfb:xvfb xwininfo:x11-utils; do
+    if ! command -v "${needed%%:*}" >/dev/null; then
+        echo "SKIP: $shown: ${needed%%:*} is not installed (package ${needed#*:})"
+        exit 0
+    fi
+done
+[ -x "$build/tools/screenshot" ] ||
+    { echo "SKIP: $shown: tools/screenshot was not built (packages libx11-dev, libcairo2-dev)"; exit 0; }
+
+mkdir -p "$work/config/ardour7"
+session_dir="$work/session"
+rm -rf "$session_dir"
+cp -r "$(dirname "$session_file")" "$session_dir"
+session="$session_dir/$(basename "$session_file")"
+touch "$work/config/ardour7/.a7"
+device=$(sed -n 's/.*<EngineHints [^>]*input-device="\([^"]*\)".*/\1/p' "$session")
+cat >"$work/config/ardour7/config" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="$device" input-device="" output-device=""
+               sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0"
+               lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+EOF
+# Ardour names a processor's window after its route and its own id; 34
+# pixels above the UI are Ardour's preset bar.
+route=$(sed -n 's/.*<Route [^>]* id="\([0-9]*\)" name="Guitar".*/\1/p' "$session")
+processor=$(sed -n 's/.*<Processor id="\([0-9]*\)" name="mirvane-skelt".*/\1/p' "$session")
+sed -i -e "s|^</Session>|  <Extra><UI><Window name=\"P-$route-$processor\" visible=\"1\" x-off=\"0\" y-off=\"0\" \
+x-size=\"960\" y-size=\"634\"/></UI></Extra>\n</Session>|" \
+    -e 's/name="session-monitoring" value=""/name="session-monitoring" value="MonitorInput"/' "$session"
+
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+sleep 1
+export DISPLAY=":$(cat "$work/display")"
+XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" LV2_PATH="$build/lv2" \
+    timeout 150 ardour "$session" >"$work/ardour.out" 2>&1 &
+ardour_pid=$!
+stop() {
+    kill "$ardour_pid" 2>/dev/null
+    wait "$ardour_pid" 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
+}
+
+if ! "$build/tools/screenshot" "mirvane-skelt UI" "$work/ui-first.png" 90 >/dev/null; then
+    xwininfo -root -tree >"$work/tree" 2>&1
+    "$build/tools/screenshot" - "$work/screen.png" 1 >/dev/null
+    tail -n 20 "$work/ardour.out"
+    grep '"' "$work/tree" | grep -v 'has no name' | head -n 20
+    fail "no window with the plug-in's own UI within 90 s (Ardour's screen: $work/screen.png)"
+    stop
+    exit 1
+fi
+sleep 2
+ui=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "mirvane-skelt UI".*/\1/p' | head -n 1)
+parent=$(xwininfo -children -id "$ui" | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+size_of() { xwininfo -id "$1" | sed -n 's/.*Width: \([0-9]*\)/\1/p; s/.*Height: \([0-9]*\)/\1/p' | tr '\n' x; }
+ui_size=$(size_of "$ui")
+parent_size=$(size_of "$parent")
+if xwininfo -root -tree | grep -q '"Guitar: mirvane-skelt'; then
+    pass "opens the plug-in's window on the Guitar track with the plug-in's own UI in it"
+else
+    fail "the plug-in's UI is not in a window of Guitar's"
+fi
+if [ "$ui_size" = "$parent_size" ]; then
+    pass "the UI fills the room Ardour gives it (${ui_size%x})"
+else
+    fail "the UI is ${ui_size%x} in a room of ${parent_size%x}"
+fi
+"$build/tools/screenshot" "mirvane-skelt UI" "$work/ui-later.png" 5 >/dev/null
+if ! cmp -s "$work/ui-first.png" "$work/ui-later.png"; then
+    pass "the UI moves with the signal Ardour plays through the plug-in"
+else
+    fail "the UI shows the same picture two seconds apart while a sweep plays through it"
+fi
+if [ -n "${MIRVANE_PICTURES:-}" ]; then
+    "$build/tools/screenshot" "Guitar: mirvane-skelt" "$MIRVANE_PICTURES/ardour.png" 5 >/dev/null
+fi
+stop
+exit "$failed"
