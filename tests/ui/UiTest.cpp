@@ -406,10 +406,41 @@ TEST_F(Ui, Figures) {
     const double dragSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - dragStart).count();
     const std::size_t redraws = writesTo(Port::drive).size();
 
+    // Idle at 30 Hz on an instance whose level and swept span change before
+    // every call: the most the live view redraws. The instance's own run is
+    // timed in the loop without the idle calls too.
+    PedalHost pedal(48000.0, 256);
+    UiHost live;
+    ASSERT_TRUE(openOnInstance(live, pedal));
+    live.pump();
+    int liveCall = 0;
+    auto liveShare = [&](bool callIdle) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto idleStart = std::chrono::steady_clock::now();
+        for (int call = 0; call < 90; ++call, ++liveCall) {
+            const float amplitude = 0.1f + 0.8f * static_cast<float>(liveCall % 30) / 30.0f;
+            for (std::size_t k = 0; k < 256; ++k)
+                pedal.input[k] = amplitude * std::sin(2.0f * 3.14159265f * static_cast<float>(k % 48) / 48.0f);
+            pedal.run(256);
+            if (callIdle) live.idleOnce();
+            std::this_thread::sleep_for(std::chrono::microseconds(33333));
+        }
+        getrusage(RUSAGE_SELF, &after);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
+        return (secondsOf(after.ru_utime) + secondsOf(after.ru_stime) - secondsOf(before.ru_utime) -
+                secondsOf(before.ru_stime)) /
+               wall;
+    };
+    const double liveIdleShare = liveShare(true) - liveShare(false);
+    live.close();
+
     std::printf(
         "figures: opening %.1f ms; idle calls at 60 Hz %.3f%% of one core; "
+        "on a signal changing at every call, at 30 Hz %.3f%%; "
         "dragging %.0f redraws per second (%zu in %.2f s)\n",
-        openMs, 100.0 * idleShare, static_cast<double>(redraws) / dragSeconds, redraws, dragSeconds);
+        openMs, 100.0 * idleShare, 100.0 * liveIdleShare, static_cast<double>(redraws) / dragSeconds, redraws,
+        dragSeconds);
     EXPECT_GT(redraws, 100u);
 }
 
