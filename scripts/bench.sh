@@ -18,7 +18,7 @@ echo "== the processor"
 tests/private_tmp.sh "$build/bench/chain_bench"
 
 echo "== as a host runs it, next to its peers"
-LV2_PATH="$build/lv2:/usr/lib/lv2" tests/private_tmp.sh "$build/bench/host_bench" --blocks 32,64,256,1024 --rounds 9 \
+LV2_PATH="$build/lv2:/usr/lib/lv2" tests/private_tmp.sh "$build/bench/host_bench" --blocks 16,32,64,256,1024 --rounds 9 \
     "$mirvane_uri" \
     http://drobilla.net/plugins/mda/Overdrive \
     http://plugin.org.uk/swh-plugins/valve \

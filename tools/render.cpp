@@ -1,5 +1,7 @@
 // Renders a mono WAV file through any LV2 plug-in with lilv, in blocks, as a
-// host would: render URI IN.wav OUT.wav [--block N] [--preset URI] [symbol=value ...]
+// host would: render URI IN.wav OUT.wav [--block N] [--lead-in N] [--preset URI] [symbol=value ...]
+// --lead-in puts N frames of silence before the signal, as a host that runs
+// the plug-in before the signal arrives (PipeWire plays one quantum first).
 // Controls keep the plug-in's defaults unless a preset or symbol=value sets
 // them, applied in the order given. The signal goes to the first audio input;
 // other audio and CV inputs get silence, atom inputs an empty sequence, and
@@ -23,7 +25,9 @@ double decibels(double value) { return value > 0 ? 20 * std::log10(value) : -INF
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s URI IN.wav OUT.wav [--block N] [--preset URI] [symbol=value ...]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s URI IN.wav OUT.wav [--block N] [--lead-in N] [--preset URI] [symbol=value ...]\n",
+                     argv[0]);
         return 2;
     }
     MonoSignal signal;
@@ -40,6 +44,10 @@ int main(int argc, char** argv) {
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--block") == 0 && i + 1 < argc) {
             block = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+            continue;
+        }
+        if (std::strcmp(argv[i], "--lead-in") == 0 && i + 1 < argc) {
+            signal.samples.insert(signal.samples.begin(), std::strtoul(argv[++i], nullptr, 10), 0.0f);
             continue;
         }
         if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc) {

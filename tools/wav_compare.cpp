@@ -1,8 +1,9 @@
 // Compares the first channel of two WAV files:
-//   wav_compare A B [TOLERANCE] [--from FRAME]
+//   wav_compare A B [TOLERANCE] [--from FRAME] [--frames N]
 // Exits 0 when they have the same length and no sample from FRAME on (0 by
 // default) differs by more than the tolerance (0 by default); prints the
-// largest difference.
+// largest difference. With --frames, only the first N frames count, and
+// both files must have that many.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,14 @@
 int main(int argc, char** argv) {
     double tolerance = 0.0;
     std::size_t from = 0;
+    std::size_t frames = 0;  // 0: all, and the lengths must agree
     const char* paths[2] = {nullptr, nullptr};
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
             from = std::strtoul(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frames = std::strtoul(argv[++i], nullptr, 10);
         } else if (positional < 2) {
             paths[positional++] = argv[i];
         } else {
@@ -25,7 +29,7 @@ int main(int argc, char** argv) {
         }
     }
     if (positional < 2) {
-        std::fprintf(stderr, "usage: %s A.wav B.wav [TOLERANCE] [--from FRAME]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s A.wav B.wav [TOLERANCE] [--from FRAME] [--frames N]\n", argv[0]);
         return 2;
     }
     MonoSignal a, b;
@@ -33,9 +37,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s or %s\n", paths[0], paths[1]);
         return 2;
     }
-    if (a.samples.size() != b.samples.size()) {
+    if (frames == 0 && a.samples.size() != b.samples.size()) {
         std::printf("lengths differ: %zu and %zu frames\n", a.samples.size(), b.samples.size());
         return 1;
+    }
+    if (frames > 0) {
+        if (a.samples.size() < frames || b.samples.size() < frames) {
+            std::printf("fewer than %zu frames: %zu and %zu\n", frames, a.samples.size(), b.samples.size());
+            return 1;
+        }
+        a.samples.resize(frames);
+        b.samples.resize(frames);
     }
     double largest = 0;
     std::size_t where = from;

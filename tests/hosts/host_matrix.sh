@@ -281,5 +281,13 @@ for plugin in "$uri" "$hq_uri"; do
     [ "$ardour_status" -ne 0 ] && ! grep -q '^FAIL' "$work/ardour.out" && failed=$((failed + 1))
 done
 
+# PipeWire's filter chain, on a daemon of its own.
+"$here/pipewire_check.sh" "$build" "$work" >"$work/pipewire.out" 2>&1
+pipewire_status=$?
+cat "$work/pipewire.out"
+passed=$((passed + $(grep -c '^PASS' "$work/pipewire.out")))
+failed=$((failed + $(grep -c '^FAIL' "$work/pipewire.out")))
+[ "$pipewire_status" -ne 0 ] && ! grep -q '^FAIL' "$work/pipewire.out" && failed=$((failed + 1))
+
 echo "hosts: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
