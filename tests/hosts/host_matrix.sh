@@ -281,6 +281,18 @@ for plugin in "$uri" "$hq_uri"; do
     [ "$ardour_status" -ne 0 ] && ! grep -q '^FAIL' "$work/ardour.out" && failed=$((failed + 1))
 done
 
+# Qtractor: its engine needs the ALSA sequencer as well as JACK. Without
+# /dev/snd/seq (no snd-seq kernel module, as in a VM) it starts, says "The
+# audio/MIDI engine could not be started" and opens no session (seen with
+# Qtractor 0.9.31 and JACK's dummy driver under Xvfb).
+if [ ! -e /dev/snd/seq ]; then
+    skip "Qtractor: its audio/MIDI engine needs the ALSA sequencer (/dev/snd/seq, kernel module snd-seq), which this machine has not"
+elif ! command -v qtractor >/dev/null; then
+    skip "Qtractor is not installed (package qtractor)"
+else
+    skip "Qtractor: no session with the plug-in is made here yet (it was tried only on machines without the ALSA sequencer)"
+fi
+
 # PipeWire's filter chain, on a daemon of its own.
 "$here/pipewire_check.sh" "$build" "$work" >"$work/pipewire.out" 2>&1
 pipewire_status=$?
