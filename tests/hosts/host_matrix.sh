@@ -293,6 +293,14 @@ else
     skip "Qtractor: no session with the plug-in is made here yet (it was tried only on machines without the ALSA sequencer)"
 fi
 
+# Audacity, scripted, with the machine's other LV2 folders hidden from it.
+"$here/audacity_check.sh" "$build" "$work" >"$work/audacity.out" 2>&1
+audacity_status=$?
+cat "$work/audacity.out"
+passed=$((passed + $(grep -c '^PASS' "$work/audacity.out")))
+failed=$((failed + $(grep -c '^FAIL' "$work/audacity.out")))
+[ "$audacity_status" -ne 0 ] && ! grep -q '^FAIL' "$work/audacity.out" && failed=$((failed + 1))
+
 # PipeWire's filter chain, on a daemon of its own.
 "$here/pipewire_check.sh" "$build" "$work" >"$work/pipewire.out" 2>&1
 pipewire_status=$?
