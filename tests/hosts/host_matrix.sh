@@ -271,14 +271,20 @@ if [ -n "$jackd_pid" ]; then
     jackd_pid=""
 fi
 
+# A host check of its own: its lines shown and counted; a non-zero exit
+# without a FAIL line counts as one.
+host_check() {
+    "$@" >"$work/check.out" 2>&1
+    status=$?
+    cat "$work/check.out"
+    passed=$((passed + $(grep -c '^PASS' "$work/check.out")))
+    failed=$((failed + $(grep -c '^FAIL' "$work/check.out")))
+    [ "$status" -ne 0 ] && ! grep -q '^FAIL' "$work/check.out" && failed=$((failed + 1))
+}
+
 # Ardour, headless, with its own tools and the Dummy backend: both plug-ins.
 for plugin in "$uri" "$hq_uri"; do
-    "$here/ardour_check.sh" "$build" "$work" "$plugin" >"$work/ardour.out" 2>&1
-    ardour_status=$?
-    cat "$work/ardour.out"
-    passed=$((passed + $(grep -c '^PASS' "$work/ardour.out")))
-    failed=$((failed + $(grep -c '^FAIL' "$work/ardour.out")))
-    [ "$ardour_status" -ne 0 ] && ! grep -q '^FAIL' "$work/ardour.out" && failed=$((failed + 1))
+    host_check "$here/ardour_check.sh" "$build" "$work" "$plugin"
 done
 
 # Qtractor: its engine needs the ALSA sequencer as well as JACK. Without
@@ -294,20 +300,10 @@ else
 fi
 
 # Audacity, scripted, with the machine's other LV2 folders hidden from it.
-"$here/audacity_check.sh" "$build" "$work" >"$work/audacity.out" 2>&1
-audacity_status=$?
-cat "$work/audacity.out"
-passed=$((passed + $(grep -c '^PASS' "$work/audacity.out")))
-failed=$((failed + $(grep -c '^FAIL' "$work/audacity.out")))
-[ "$audacity_status" -ne 0 ] && ! grep -q '^FAIL' "$work/audacity.out" && failed=$((failed + 1))
+host_check "$here/audacity_check.sh" "$build" "$work"
 
 # PipeWire's filter chain, on a daemon of its own.
-"$here/pipewire_check.sh" "$build" "$work" >"$work/pipewire.out" 2>&1
-pipewire_status=$?
-cat "$work/pipewire.out"
-passed=$((passed + $(grep -c '^PASS' "$work/pipewire.out")))
-failed=$((failed + $(grep -c '^FAIL' "$work/pipewire.out")))
-[ "$pipewire_status" -ne 0 ] && ! grep -q '^FAIL' "$work/pipewire.out" && failed=$((failed + 1))
+host_check "$here/pipewire_check.sh" "$build" "$work"
 
 echo "hosts: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

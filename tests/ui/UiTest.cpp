@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -382,21 +383,23 @@ TEST_F(Ui, Figures) {
     auto secondsOf = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
-    auto cpuShare = [&](bool callIdle) {
+    // The share of one core a loop of `calls` steps, one every `period`, takes.
+    auto cpuShare = [&](int calls, std::chrono::microseconds period, const std::function<void()>& step) {
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
-        const auto idleStart = std::chrono::steady_clock::now();
-        for (int call = 0; call < 180; ++call) {
-            if (callIdle) host.idleOnce();
-            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        const auto loopStart = std::chrono::steady_clock::now();
+        for (int call = 0; call < calls; ++call) {
+            step();
+            std::this_thread::sleep_for(period);
         }
         getrusage(RUSAGE_SELF, &after);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
         return (secondsOf(after.ru_utime) + secondsOf(after.ru_stime) - secondsOf(before.ru_utime) -
                 secondsOf(before.ru_stime)) /
                wall;
     };
-    const double idleShare = cpuShare(true) - cpuShare(false);
+    const std::chrono::microseconds at60Hz(16667), at30Hz(33333);
+    const double idleShare = cpuShare(180, at60Hz, [&] { host.idleOnce(); }) - cpuShare(180, at60Hz, [] {});
 
     // A knob dragged: one move, one write and one redraw a step.
     const Rect& knob = layout.knobs[static_cast<std::size_t>(Port::drive) - firstControlPort];
@@ -414,25 +417,18 @@ TEST_F(Ui, Figures) {
     ASSERT_TRUE(openOnInstance(live, pedal));
     live.pump();
     int liveCall = 0;
-    auto liveShare = [&](bool callIdle) {
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        const auto idleStart = std::chrono::steady_clock::now();
-        for (int call = 0; call < 90; ++call, ++liveCall) {
-            const float amplitude = 0.1f + 0.8f * static_cast<float>(liveCall % 30) / 30.0f;
-            for (std::size_t k = 0; k < 256; ++k)
-                pedal.input[k] = amplitude * std::sin(2.0f * 3.14159265f * static_cast<float>(k % 48) / 48.0f);
-            pedal.run(256);
-            if (callIdle) live.idleOnce();
-            std::this_thread::sleep_for(std::chrono::microseconds(33333));
-        }
-        getrusage(RUSAGE_SELF, &after);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
-        return (secondsOf(after.ru_utime) + secondsOf(after.ru_stime) - secondsOf(before.ru_utime) -
-                secondsOf(before.ru_stime)) /
-               wall;
+    auto playBlock = [&] {
+        const float amplitude = 0.1f + 0.8f * static_cast<float>(liveCall++ % 30) / 30.0f;
+        for (std::size_t k = 0; k < 256; ++k)
+            pedal.input[k] = amplitude * std::sin(2.0f * 3.14159265f * static_cast<float>(k % 48) / 48.0f);
+        pedal.run(256);
     };
-    const double liveIdleShare = liveShare(true) - liveShare(false);
+    const double liveIdleShare = cpuShare(90, at30Hz,
+                                          [&] {
+                                              playBlock();
+                                              live.idleOnce();
+                                          }) -
+                                 cpuShare(90, at30Hz, playBlock);
     live.close();
 
     std::printf(
