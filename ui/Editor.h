@@ -12,9 +12,9 @@
 #include "ports/Ports.h"
 #include "ui/Layout.h"
 
-// What the editor asks of the host.
 class LiveView;
 
+// What the editor asks of the host.
 class EditorHost {
 public:
     virtual void writePort(std::uint32_t port, float value) = 0;
