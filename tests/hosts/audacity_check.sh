@@ -80,7 +80,13 @@ stop() {
     [ -n "$audacity_pid" ] && kill "$audacity_pid" 2>/dev/null && wait "$audacity_pid" 2>/dev/null
     audacity_pid=""
 }
-trap 'stop; kill "$xvfb_pid" 2>/dev/null' EXIT
+# The X server goes with the check, by force if it lingers.
+stop_xvfb() {
+    kill "$xvfb_pid" 2>/dev/null
+    for _ in $(seq 20); do kill -0 "$xvfb_pid" 2>/dev/null || return 0; sleep 0.1; done
+    kill -KILL "$xvfb_pid" 2>/dev/null
+}
+trap 'stop; stop_xvfb' EXIT
 
 # The first start registers the plug-in.
 timeout 120 audacity >"$work/first-start.log" 2>&1 &
