@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "UiHost.h"
 #include "support/PedalHost.h"
@@ -58,6 +59,12 @@ protected:
         const Rect& knob = layout.knobs[static_cast<std::size_t>(port) - firstControlPort];
         host.click(knob.centreX(), layout.dialCentreY(knob));
         host.writes.clear();
+    }
+    // The size the UI's window has now.
+    std::pair<int, int> uiSize() const {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(host.display, host.widget, &attributes);
+        return {attributes.width, attributes.height};
     }
     bool onlyTo(Port port) const {
         for (const PortWrite& w : host.writes) {
@@ -248,10 +255,7 @@ TEST_F(Ui, FillsTheHostsWindowScaledAndCentred) {
     for (const Shape shape : {Shape{1920, 1200, 2.0f}, Shape{640, 400, 2.0f / 3}, Shape{1500, 600, 1.0f}}) {
         host.resizeUi(shape.width, shape.height);
         host.pump(6);
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(host.display, host.widget, &attributes);
-        EXPECT_EQ(attributes.width, shape.width);
-        EXPECT_EQ(attributes.height, shape.height);
+        EXPECT_EQ(uiSize(), std::make_pair(shape.width, shape.height));
         const Layout fitted = makeLayout(shape.scale);
         const int left = (shape.width - std::min(shape.width, static_cast<int>(fitted.width) + 1)) / 2;
         const int top = (shape.height - std::min(shape.height, static_cast<int>(fitted.height) + 1)) / 2;
@@ -272,15 +276,11 @@ TEST_F(Ui, FillsTheHostsWindowScaledAndCentred) {
 // Ardour's window first gives the UI a small area, then its natural size,
 // both before the UI's next idle call: the UI ends at the last size.
 TEST_F(Ui, TakesTheLastOfTwoQuickSizes) {
-    XWindowAttributes natural{};
-    XGetWindowAttributes(host.display, host.widget, &natural);
+    const std::pair<int, int> natural = uiSize();
     host.resizeUi(200, 200);
-    host.resizeUi(natural.width, natural.height);
+    host.resizeUi(natural.first, natural.second);
     host.pump(6);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(host.display, host.widget, &attributes);
-    EXPECT_EQ(attributes.width, natural.width);
-    EXPECT_EQ(attributes.height, natural.height);
+    EXPECT_EQ(uiSize(), natural);
 }
 
 TEST_F(Ui, EveryEqHandleMovesItsBandsFrequencyAndGainAndTheWheelItsQ) {
