@@ -69,7 +69,9 @@ ExportFormat_SF1=65542
 WAV_10000=6
 EOF
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
+# Bounded in time as well: an X server outlived the check twice in full CI
+# runs, for a reason not found (never in runs of the host matrix alone).
+timeout 300 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
 xvfb_pid=$!
 sleep 1
 export DISPLAY=":$(cat "$work/display")"
