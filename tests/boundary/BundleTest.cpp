@@ -3,8 +3,11 @@
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/ui/ui.h>
+#include <lv2/units/units.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <string>
 
 #include "curves/CurvePresets.h"
@@ -120,6 +123,45 @@ TEST_F(Bundle, CurvePortListsEveryBuiltInCurveByNumberAndName) {
 
     EXPECT_TRUE(lilv_port_has_property(plugin, port, uri(LV2_CORE__integer)));
     EXPECT_TRUE(lilv_port_has_property(plugin, port, uri(LV2_CORE__enumeration)));
+}
+
+// Audacity labels a control with its unit's lv2:symbol, and without one with
+// the last part of the unit's address ("db", "levelUnit"): every unit a port
+// of either edition uses has a valid symbol that reads as the unit.
+TEST_F(Bundle, EveryUnitHasASymbolThatReadsAsTheUnit) {
+    const std::map<std::string, std::string> symbols = {
+        {LV2_UNITS__db, "dB"},
+        {LV2_UNITS__hz, "Hz"},
+        {LV2_UNITS__pc, "percent"},
+        {LV2_UNITS__coef, "coef"},
+        {LV2_UNITS__frame, "frames"},
+        {MIRVANE_PLUGIN_URI "#levelUnit", "dB_plus_36"},
+        {MIRVANE_PLUGIN_URI "#fullScale", "FS"},
+        {MIRVANE_PLUGIN_URI "#bandWeight", "unity_at_50"},
+    };
+    auto isSymbol = [](const std::string& text) {
+        return !text.empty() && !std::isdigit(static_cast<unsigned char>(text[0])) &&
+               std::all_of(text.begin(), text.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    };
+    LilvNode* unitProperty = uri(LV2_UNITS__unit);
+    for (const LilvPlugin* edition : {plugin, LoadedBundle::get().hqPlugin}) {
+        for (std::uint32_t index = 0; index < lilv_plugin_get_num_ports(edition); ++index) {
+            const LilvPort* port = lilv_plugin_get_port_by_index(edition, index);
+            LilvNodes* units = lilv_port_get_value(edition, port, unitProperty);
+            LILV_FOREACH(nodes, i, units) {
+                const LilvNode* unit = lilv_nodes_get(units, i);
+                const auto expected = symbols.find(lilv_node_as_uri(unit));
+                ASSERT_NE(expected, symbols.end()) << "port " << index << ": " << lilv_node_as_uri(unit);
+                LilvNode* symbol = lilv_world_get_symbol(world, unit);
+                ASSERT_NE(symbol, nullptr) << "port " << index;
+                EXPECT_EQ(lilv_node_as_string(symbol), expected->second) << "port " << index;
+                EXPECT_TRUE(isSymbol(lilv_node_as_string(symbol))) << "port " << index;
+                lilv_node_free(symbol);
+            }
+            lilv_nodes_free(units);
+        }
+    }
 }
 
 // The plug-in's own UI: an X11 UI in the bundle, needing the parent window

@@ -47,8 +47,8 @@ mount --bind "$work/empty" /usr/lib/lv2 2>/dev/null ||
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
     LV2_PATH="$build/lv2"
-rm -rf "$HOME"
-mkdir -p "$HOME/.config/audacity"
+rm -rf "$HOME" "$work/projects"
+mkdir -p "$HOME/.config/audacity" "$work/projects"
 module=$(ls /usr/lib/audacity/modules/mod-script-pipe.so /usr/lib/*/audacity/modules/mod-script-pipe.so \
     2>/dev/null | head -n 1)
 if [ -z "$module" ]; then
@@ -56,7 +56,12 @@ if [ -z "$module" ]; then
     exit 0
 fi
 # 65542 is libsndfile's WAV with 32-bit float samples; 6 the float encoding.
+# The projects' temporary files go to the check's folder: by default they
+# stay in /var/tmp/audacity-$USER when Audacity is stopped, and the next
+# start asks whether to recover them.
 cat >"$HOME/.config/audacity/audacity.cfg" <<EOF
+[Directories]
+TempDir=$work/projects
 [Module]
 mod-script-pipe=1
 [ModulePath]
@@ -106,7 +111,10 @@ if [ "$registered" = 0 ]; then
     fail "the first start did not register the plug-in (its log: $work/first-start.log)"
     exit 1
 fi
+# The stopped first start left its empty project behind: gone, so that the
+# second start does not offer to recover it.
 rm -f "$to" "$from"
+rm -rf "$work/projects" && mkdir "$work/projects"
 timeout 180 audacity >"$work/second-start.log" 2>&1 &
 audacity_pid=$!
 for _ in $(seq 120); do [ -p "$from" ] && [ -p "$to" ] && break; sleep 0.5; done
