@@ -67,9 +67,10 @@ public:
     // For a UI in the same process; noted around each block by the plug-in.
     LiveLevels levels;
 
-    // A control port's new value, by its row of the port table: an immediate
-    // control takes effect at once, a smoothed one becomes its smoother's
-    // target (after the port's transform), approached one step per chunk. A
+    // A control port's new value, by its row of the port table, held to the
+    // port's range first (ports/Ports.h, heldToRange): an immediate control
+    // takes effect at once, a smoothed one becomes its smoother's target
+    // (after the port's transform), approached one step per chunk. A
     // smoothed control that is not a finite number leaves its target where
     // it was: walking toward infinity, the smoother would need as long again
     // to come back once the control does.
@@ -79,9 +80,9 @@ public:
         if constexpr (control.smoothed()) {
             constexpr std::size_t smoother = smootherOf(Row);
             if (!__builtin_isfinite(value)) return;
-            smoothers[smoother].retarget(portToProcessor(control.role, value));
+            smoothers[smoother].retarget(portToProcessor(control.role, heldToRange(control, value)));
         } else {
-            applyNow(control, value);
+            applyNow(control, heldToRange(control, value));
         }
     }
 

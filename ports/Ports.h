@@ -186,6 +186,19 @@ constexpr float portToProcessor(ControlRole role, float value) {
     }
 }
 
+// A port value held to the port's declared range, so that a host that
+// passes values through unchecked (PipeWire's filter-chain, a script, a
+// hand-edited session) cannot play a typo at +200 dBFS; within the range it
+// is the value itself. A NaN passes as it is: each use already has its own
+// answer to one. A Q of 0 or less passes too, since it has a meaning of its
+// own: the widest band, as at a Q of 0.01.
+constexpr float heldToRange(const ControlPort& control, float value) {
+    if (control.role == ControlRole::filterQ && value <= 0.0f) return value;
+    if (value < control.minimum) return control.minimum;
+    if (value > control.maximum) return control.maximum;
+    return value;
+}
+
 // A stepped control's value as the whole step it selects: truncated toward
 // zero and held within the range. A NaN and anything below the range select
 // the first step, anything past it (infinity too) the last; the conversion

@@ -1,8 +1,11 @@
 // Values no host should send, and what the plug-in does with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "support/InstanceAccess.h"
 #include "support/LogFile.h"
@@ -118,5 +121,49 @@ TEST_F(BadInput, ANonFiniteInputSampleCostsAtMostItsSpan) {
         }
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A value past either end of a control's range plays as that end, bit for
+// bit, in both plug-ins: a host that passes a typo through unchecked (level
+// 240 for 24) cannot blast the output. A Q of 0 or less keeps its own
+// meaning, the widest band, so below the range a Q is tried between 0 and
+// its minimum.
+class OutOfRange : public ::testing::TestWithParam<bool> {
+protected:
+    const LilvPlugin* plugin() const { return GetParam() ? LoadedBundle::get().hqPlugin : LoadedBundle::get().plugin; }
+    FreshLog log;
+};
+
+std::vector<float> renderHolding(const LilvPlugin* plugin, Port port, float value, const std::vector<float>& input) {
+    PedalHost host(48000.0, 8192, plugin);
+    host.control(port) = value;
+    std::vector<float> output = host.process(input, 256);
+    const std::vector<float> driven(host.driven.begin(), host.driven.begin() + 256);
+    output.insert(output.end(), driven.begin(), driven.end());  // the driven signal's last block too
+    return output;
+}
+
+TEST_P(OutOfRange, AControlPastEitherEndPlaysAsThatEnd) {
+    // Loud enough, and long enough for every smoother to land.
+    std::vector<float> input = tone(188 * 256);
+    for (float& x : input) x *= 2.0f;
+    for (const ControlPort& control : controlPorts) {
+        const bool q = control.role == ControlRole::filterQ;
+        const float farBelow = q ? control.minimum * 0.01f : control.minimum - 1000.0f * (control.maximum - control.minimum);
+        const float farAbove = control.maximum + 1000.0f * (control.maximum - control.minimum);
+        for (const auto& [outside, end] : {std::pair{farBelow, control.minimum}, std::pair{farAbove, control.maximum},
+                                           std::pair{1e30f, control.maximum}}) {
+            EXPECT_EQ(renderHolding(plugin(), control.port, outside, input),
+                      renderHolding(plugin(), control.port, end, input))
+                << control.symbol << " at " << outside;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPlugins, OutOfRange, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Hq" : "Original"; });
 
 }  // namespace

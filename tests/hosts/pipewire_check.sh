@@ -172,11 +172,15 @@ controls_of() {
     sed -n 's/.*control = { *\([^}]*[^ }]\) *}.*/\1/p' "$1" | sed 's/ *= */=/g'
 }
 
+# check NAME FRAGMENT QUANTUM [CONTROLS]: the fragment's recording against
+# tools/render of the plug-in the fragment names, with the fragment's
+# controls or those given.
 check() {
     name=$1 fragment=$2 quantum=$3
-    controls=$(controls_of "$fragment")
+    controls=${4:-$(controls_of "$fragment")}
+    uri=$(sed -n 's/.*plugin = "\([^"]*\)".*/\1/p' "$fragment")
     # shellcheck disable=SC2086 # the controls are words
-    LV2_PATH="$build/lv2" "$build/tools/render" "$mirvane_uri" "$work/input.wav" "$work/own-$quantum.wav" \
+    LV2_PATH="$build/lv2" "$build/tools/render" "$uri" "$work/input.wav" "$work/own-$quantum.wav" \
         --block "$quantum" --lead-in "$quantum" $controls >"$work/render-$quantum.out" ||
         { fail "$name: tools/render"; return; }
     compared=$(((frames / quantum + 1) * quantum))
@@ -210,4 +214,11 @@ check "the README's filter chain" "$shipped" 1024
 sed -e 's/curve = 14 drive = 12 level = 24/curve = 3 drive = 20 level = 24 mix = 50 band = -30 pre_gain = 6/' \
     "$shipped" >"$work/other-controls.conf"
 check "a filter chain with other controls" "$work/other-controls.conf" 1024
+# PipeWire passes a control as it is typed, so a typo (240 for 24) reaches
+# the plug-in, which holds it to the level's range: it plays as the level's
+# maximum, 48, bit for bit, in both plug-ins.
+sed -e 's/level = 24/level = 240/' "$shipped" >"$work/level-typo.conf"
+check "the README's filter chain with level = 240" "$work/level-typo.conf" 1024 "curve=14 drive=12 level=48"
+sed -e "s|plugin = \"$mirvane_uri\"|plugin = \"$mirvane_hq_uri\"|" "$work/level-typo.conf" >"$work/hq-level-typo.conf"
+check "the HQ edition with level = 240" "$work/hq-level-typo.conf" 1024 "curve=14 drive=12 level=48"
 exit "$failed"
