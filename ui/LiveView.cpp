@@ -30,14 +30,14 @@ bool LiveView::take(const LiveLevels::Taken& taken, double now) {
     lastTake = now;
     bool changed = update(in, taken.inputPeak, now, elapsed);
     changed = update(out, taken.outputPeak, now, elapsed) || changed;
-    if (taken.blocks > 0 && taken.drivenLowest <= taken.drivenHighest) {
+    if (taken.records > 0 && taken.drivenLowest <= taken.drivenHighest) {
         newest = (newest + 1) % swept.size();
         swept[newest] = Swept{now, taken.drivenLowest, taken.drivenHighest};
         sweptCount = std::min(sweptCount + 1, swept.size());
         anyNoted = true;
         changed = true;
     }
-    if (taken.blocks > 0 && taken.bandWeight != band) {
+    if (taken.records > 0 && taken.bandWeight != band) {
         band = taken.bandWeight;
         changed = true;
     }

@@ -67,7 +67,7 @@ public:
                 std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
             // What the signal moves is drawn on its own, and only where it
             // moved a pixel; under the picker, nothing.
-            live.take(levels->take(), now);
+            live.take(levels->read(levelsReader), now);
             // The curve view's span at most 12 times a second, and only the
             // slice of it where the span was and is.
             const Layout& layout = editor.layout();
@@ -96,6 +96,7 @@ public:
     Editor editor;
     CurvePlot curves;
     LiveLevels* levels = nullptr;  // the instance's, with instance-access
+    LiveLevels::Reader levelsReader;  // this UI's place in them
     LiveView live;
     Rect liveRects[2]{};
     LiveGeometry drawnGeometry;
@@ -169,7 +170,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor* descriptor, const char*, const 
         std::unique_ptr<PedalUi>(new (std::nothrow) PedalUi(write, controller, touch, scale, sampleRate, controls));
     if (ui == nullptr) return nullptr;
     ui->levels = levelsOf(features);
-    if (ui->levels != nullptr) ui->levels->attach();
+    if (ui->levels != nullptr) ui->levelsReader = ui->levels->attach();
     const auto width = static_cast<int>(ui->editor.layout().width);
     const auto height = static_cast<int>(ui->editor.layout().height);
     ui->view = X11View::open(reinterpret_cast<std::uintptr_t>(parent), width, height);

@@ -47,42 +47,65 @@ Seen run(PedalHost& host, float amplitude, int blocks) {
     return seen;
 }
 
-TEST_F(Live, BothPluginsNoteTheirLevelsForAnAttachedReader) {
+TEST_F(Live, BothPluginsNoteTheirLevelsForEveryAttachedReader) {
     for (const LilvPlugin* plugin : {LoadedBundle::get().plugin, LoadedBundle::get().hqPlugin}) {
         PedalHost host(48000.0, 256, plugin);
         LiveLevels* levels = levelsOf(host);
         ASSERT_NE(levels, nullptr);
-        run(host, 0.5f, 4);
-        EXPECT_EQ(levels->take().blocks, 0u) << "noted without a reader";
-
-        levels->attach();
+        // Louder than anything after, which no reader may see.
+        run(host, 0.9f, 4);
+        LiveLevels::Reader first = levels->attach();
+        LiveLevels::Reader second = levels->attach();
         const Seen seen = run(host, std::pow(10.0f, -6.0f / 20.0f), 20);
-        const LiveLevels::Taken taken = levels->take();
-        EXPECT_EQ(taken.blocks, 20u);
-        EXPECT_NEAR(20.0f * std::log10(taken.inputPeak), -6.0f, 0.5f);
-        EXPECT_EQ(taken.inputPeak, seen.inputPeak);
-        EXPECT_EQ(taken.outputPeak, seen.outputPeak);
-        EXPECT_EQ(taken.drivenLowest, seen.drivenLowest);
-        EXPECT_EQ(taken.drivenHighest, seen.drivenHighest);
-        // The band term weighs 1 until the band control first moves.
-        EXPECT_EQ(taken.bandWeight, 1.0f);
+        // Two readers (two UIs on one instance) each see all of it: reading consumes nothing.
+        for (LiveLevels::Reader* reader : {&first, &second}) {
+            const LiveLevels::Taken taken = levels->read(*reader);
+            EXPECT_EQ(taken.records, 20u);
+            EXPECT_NEAR(20.0f * std::log10(taken.inputPeak), -6.0f, 0.5f);
+            EXPECT_EQ(taken.inputPeak, seen.inputPeak);
+            EXPECT_EQ(taken.outputPeak, seen.outputPeak);
+            EXPECT_EQ(taken.drivenLowest, seen.drivenLowest);
+            EXPECT_EQ(taken.drivenHighest, seen.drivenHighest);
+            // The band term weighs 1 until the band control first moves.
+            EXPECT_EQ(taken.bandWeight, 1.0f);
+        }
 
-        // Taken means gone: silence after it reads silence.
+        // Read means read by this reader: silence after it reads silence.
         run(host, 0.0f, 200);
-        levels->take();
+        levels->read(first);
         run(host, 0.0f, 2);
-        const LiveLevels::Taken quiet = levels->take();
+        const LiveLevels::Taken quiet = levels->read(first);
+        EXPECT_EQ(quiet.records, 2u);
         EXPECT_EQ(quiet.inputPeak, 0.0f);
         EXPECT_LT(quiet.outputPeak, 1e-6f);
+        // The other reader, behind by more than the ring, reads the newest ring's worth.
+        EXPECT_EQ(levels->read(second).records, LiveLevels::ringRecords);
 
         host.control(Port::band) = 25.0f;
         run(host, 0.5f, 40);
-        EXPECT_NEAR(levels->take().bandWeight, 0.5f, 1e-6f);
+        EXPECT_NEAR(levels->read(first).bandWeight, 0.5f, 1e-6f);
 
         levels->detach();
+        levels->detach();
         run(host, 0.5f, 2);
-        EXPECT_EQ(levels->take().blocks, 0u) << "noted after the reader left";
+        EXPECT_EQ(levels->read(first).records, 0u) << "noted after the readers left";
     }
+}
+
+// Blocks shorter than a record are gathered into one: a host at 16 frames a
+// block publishes a record every 16 blocks, with the peak of all of them.
+TEST_F(Live, ShortBlocksAreGatheredIntoWholeRecords) {
+    PedalHost host(48000.0, 256);
+    LiveLevels* levels = levelsOf(host);
+    LiveLevels::Reader reader = levels->attach();
+    for (int block = 0; block < 31; ++block) {
+        std::fill_n(host.input.begin(), 16, block == 3 ? 0.75f : 0.25f);
+        host.run(16);
+    }
+    const LiveLevels::Taken taken = levels->read(reader);
+    EXPECT_EQ(taken.records, 1u);
+    EXPECT_EQ(taken.inputPeak, 0.75f);
+    levels->detach();
 }
 
 }  // namespace
