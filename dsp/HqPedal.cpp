@@ -2,24 +2,44 @@
 
 #include "dsp/ChainPaths.h"
 
-void HqPedal::setSampleRate(float sampleRate) {
-    pedal.sampleRate = sampleRate;
+namespace {
+
+void designOversampling(float sampleRate, HalfBand& toTwice, HalfBand& twiceAndFour, NyquistLowPass& fromTwice) {
     const double rate = static_cast<double>(sampleRate);
     const double passEdge = oversamplingPassEdge(rate);
     toTwice.design(rate, passEdge);
     // Twice the rate holds the band up to where toTwice stops.
     twiceAndFour.design(2.0 * rate, rate - passEdge);
     fromTwice.design(rate);
+}
+
+// In samples at twice the rate: M of toTwice, M / 2 each of the two half
+// bands at four times, L of fromTwice less the sample it centres after the
+// frame's own (dsp/ChainSpanHq.inc); whole frames, as both M are odd and L
+// is odd.
+std::uint32_t oversampledLatency(const HalfBand& toTwice, const HalfBand& twiceAndFour,
+                                 const NyquistLowPass& fromTwice) {
+    return static_cast<std::uint32_t>((toTwice.reach + twiceAndFour.reach + fromTwice.reach - 1) / 2);
+}
+
+}  // namespace
+
+void HqPedal::setSampleRate(float sampleRate) {
+    pedal.sampleRate = sampleRate;
+    designOversampling(sampleRate, toTwice, twiceAndFour, fromTwice);
     compensation.design(compensationFrequency * sampleRate, compensationQ, compensationGainDb, sampleRate);
 }
 
 std::uint32_t HqPedal::latencyOf(Quality quality) const {
+    return quality == Quality::oversampled ? oversampledLatency(toTwice, twiceAndFour, fromTwice) : 0;
+}
+
+std::uint32_t latencyAt(Quality quality, float sampleRate) {
     if (quality != Quality::oversampled) return 0;
-    // In samples at twice the rate: M of toTwice, M / 2 each of the two
-    // half bands at four times, L of fromTwice less the sample it centres
-    // after the frame's own (dsp/ChainSpanHq.inc); whole frames, as both M
-    // are odd and L is odd.
-    return static_cast<std::uint32_t>((toTwice.reach + twiceAndFour.reach + fromTwice.reach - 1) / 2);
+    HalfBand toTwice, twiceAndFour;
+    NyquistLowPass fromTwice;
+    designOversampling(sampleRate, toTwice, twiceAndFour, fromTwice);
+    return oversampledLatency(toTwice, twiceAndFour, fromTwice);
 }
 
 void HqPedal::rememberInput(const float* input, std::uint32_t frames) {

@@ -93,3 +93,7 @@ public:
     // After a span: a change that has faded in is done.
     void finishChange();
 };
+
+// The frames `quality` delays by at `sampleRate`, as an instance at that
+// rate reports them; for a UI, without an instance.
+std::uint32_t latencyAt(Quality quality, float sampleRate);

@@ -62,7 +62,7 @@ std::string valueText(const ControlPort& control, float value) {
                                : formatted("%.2f kHz", static_cast<double>(v) / 1000.0);
         case ControlRole::filterQ: return formatted("%.2f", static_cast<double>(v));
         case ControlRole::bias: return formatted("%+.2f", static_cast<double>(v));
-        case ControlRole::bandAmount: return formatted("\xC3\x97%.2f", static_cast<double>(v * 0.02f));
+        case ControlRole::bandAmount: return v == 0.0f ? "0" : formatted("%+.0f", static_cast<double>(v));
         case ControlRole::mix: {
             const double wet = (static_cast<double>(v) + 100.0) / 2.0;
             char text[64];
@@ -74,8 +74,7 @@ std::string valueText(const ControlPort& control, float value) {
             return std::to_string(index) + " " + curvePresets[index].name;
         }
         case ControlRole::quality: {
-            static const char* const qualities[qualityCount] = {"as the original", "anti-aliased", "oversampled"};
-            return qualities[qualityFromPort(value)];
+            return qualityName(qualityFromPort(value));
         }
         // A control without a format of its own: its number.
         default: return formatted("%.2f", static_cast<double>(v));
@@ -96,7 +95,6 @@ bool valueFromText(const ControlPort& control, const std::string& text, float& v
     if (*end != '\0') return false;
     switch (control.role) {
         case ControlRole::outputLevel: typed += 36.0; break;
-        case ControlRole::bandAmount: typed /= 0.02; break;
         case ControlRole::mix: typed = 2.0 * typed - 100.0; break;
         default: break;
     }
@@ -104,6 +102,11 @@ bool valueFromText(const ControlPort& control, const std::string& text, float& v
         std::clamp(typed, static_cast<double>(control.minimum), static_cast<double>(control.maximum)));
     value = control.taper == Taper::stepped ? std::round(v) : v;
     return true;
+}
+
+const char* qualityName(std::uint64_t quality) {
+    static const char* const names[qualityCount] = {"original", "anti-aliased", "oversampled"};
+    return names[quality < qualityCount ? quality : qualityCount - 1];
 }
 
 std::string shortName(const ControlPort& control) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ui/Control.h"
 #include "ui/LiveView.h"
@@ -18,12 +19,17 @@ constexpr float bypassMix = -100.0f;
 }  // namespace
 
 Editor::Editor(EditorHost& editorHost, float scale, ControlSet controls)
-    : host(editorHost), current(makeLayout(scale, controls)), portValues(defaultValuesOf(controls)) {}
+    : host(editorHost), current(makeLayout(scale, controls)), portValues(defaultValuesOf(controls)) {
+    // Before the host names one, B is the default, or else the cleanest.
+    qualityForB = qualityFromPort(qualityControl.defaultValue);
+    if (qualityForB == 0) qualityForB = qualityCount - 1;
+}
 
 void Editor::portEvent(std::uint32_t port, float value) {
     if (port < firstControlPort || port >= firstControlPort + current.controls.count) return;
     if (port == portIndex(Port::mix) && bypassing && value != bypassMix) bypassing = false;
     if (port == portIndex(Port::band) && value != 0.0f) bandOnlyZero = false;
+    if (port == qualityPortIndex && qualityFromPort(value) != 0) qualityForB = qualityFromPort(value);
     if (portValues[port] == value) return;
     portValues[port] = value;
     dirty = true;
@@ -32,8 +38,11 @@ void Editor::portEvent(std::uint32_t port, float value) {
 std::string Editor::reading(const ControlPort& control, const LiveView* live) const {
     const float shown = value(control.port);
     if (control.role != ControlRole::bandAmount) return valueText(control, shown);
-    if (live != nullptr && live->noted()) return valueText(control, live->bandWeight() * 50.0f);
-    return valueText(control, bandOnlyZero ? 50.0f : shown);
+    float weight = bandOnlyZero ? 1.0f : portToProcessor(control.role, heldToRange(control, shown));
+    if (live != nullptr && live->noted()) weight = live->bandWeight();
+    char factor[32];
+    std::snprintf(factor, sizeof factor, " (\xC3\x97%.2f)", static_cast<double>(weight));
+    return valueText(control, shown) + factor;
 }
 
 void Editor::toggleBypass() {
@@ -43,8 +52,17 @@ void Editor::toggleBypass() {
         bypassing = true;
     } else {
         bypassing = false;
-        setAsGesture(Port::mix, mixBeforeBypass);
+        const float restored = std::isfinite(mixBeforeBypass) ? mixBeforeBypass : controlPort(Port::mix).defaultValue;
+        setAsGesture(Port::mix, restored);
     }
+    dirty = true;
+}
+
+std::uint64_t Editor::shownQuality() const { return hasQuality() ? qualityFromPort(value(qualityControl.port)) : 0; }
+
+void Editor::toggleAb() {
+    if (!hasQuality()) return;
+    setAsGesture(qualityControl.port, shownQuality() == 0 ? static_cast<float>(qualityForB) : 0.0f);
     dirty = true;
 }
 
@@ -58,6 +76,7 @@ void Editor::resize(float width, float height) {
 void Editor::set(Port port, float value) {
     const std::size_t index = static_cast<std::size_t>(port);
     if (port == Port::band && value != 0.0f) bandOnlyZero = false;
+    if (port == qualityControl.port && qualityFromPort(value) != 0) qualityForB = qualityFromPort(value);
     if (portValues[index] == value) return;
     portValues[index] = value;
     host.writePort(portIndex(port), value);
@@ -118,8 +137,10 @@ void Editor::press(float x, float y, unsigned modifiers, std::uint32_t timeMs) {
         case Hit::Kind::eqHandle: focused = Focus{Focus::Kind::eqHandle, hit.index}; break;
         case Hit::Kind::curveView:
         case Hit::Kind::pickerCell: focused = Focus{Focus::Kind::curve, 0}; break;
+        case Hit::Kind::qualityOption: focused = Focus{Focus::Kind::knob, current.qualityRow}; break;
         case Hit::Kind::picker:
         case Hit::Kind::bypass:
+        case Hit::Kind::abSwitch:
         case Hit::Kind::nothing: break;
     }
 
@@ -131,6 +152,8 @@ void Editor::press(float x, float y, unsigned modifiers, std::uint32_t timeMs) {
         case Hit::Kind::picker: closePicker(); break;
         case Hit::Kind::curveView: openPicker(); break;
         case Hit::Kind::bypass: toggleBypass(); break;
+        case Hit::Kind::abSwitch: toggleAb(); break;
+        case Hit::Kind::qualityOption: setAsGesture(qualityControl.port, static_cast<float>(hit.index)); break;
         case Hit::Kind::knob: {
             const ControlPort& control = current.controls[hit.index];
             if (twice) {
@@ -225,6 +248,8 @@ void Editor::scroll(float x, float y, int notches, unsigned modifiers) {
     const ControlPort* control = nullptr;
     if (hit.kind == Hit::Kind::knob) {
         control = &current.controls[hit.index];
+    } else if (hit.kind == Hit::Kind::qualityOption) {
+        control = &qualityControl;
     } else if (hit.kind == Hit::Kind::eqHandle) {
         control = &controlPort(eqBands[hit.index].q);  // the wheel sets the band's width
     } else {

@@ -77,10 +77,11 @@ public:
     const Layout& layout() const { return current; }
     const PortValues& values() const { return portValues; }
     float value(Port port) const { return portValues[static_cast<std::size_t>(port)]; }
-    // What a knob reads under its dial. The band reads the weight the
-    // instance uses: the one it reports where the UI sees it (`live`), else
-    // 1 while every band value seen, from the host or this UI, was 0, since
-    // an instance weighs the band term 1 until its band control first moves.
+    // What a knob reads under its dial. The band reads its port's value, as
+    // every host shows it, and beside it the weight the instance uses: the
+    // one it reports where the UI sees it (`live`), else 1 while every band
+    // value seen, from the host or this UI, was 0, since an instance weighs
+    // the band term 1 until its band control first moves.
     std::string reading(const ControlPort& control, const LiveView* live) const;
     bool pickerOpen() const { return picker; }
 
@@ -103,8 +104,18 @@ public:
     // Bypass, for A/B: the mix to all dry (-100, through the plug-in's
     // smoother, so without a click) and back to what it was. A mix from the
     // host while bypassed (a preset, automation) ends the bypass.
+    // A mix that is not a number is restored as the mix's default: the
+    // host never gets a NaN back.
     bool bypassed() const { return bypassing; }
     void toggleBypass();
+
+    // The HQ edition's A/B: from the chosen quality to the original's
+    // (quality 0) and back. The chosen one is the last other than 0 the
+    // host confirmed or this UI wrote; before any, the quality's default.
+    bool hasQuality() const { return current.qualityRow < mostControls; }
+    std::uint64_t shownQuality() const;
+    std::uint64_t chosenQuality() const { return qualityForB; }
+    void toggleAb();
 
     bool needsDrawing() const { return dirty; }
     void drawn() { dirty = false; }
@@ -134,6 +145,7 @@ private:
     std::string entry;
     bool bypassing = false;
     float mixBeforeBypass = 0;
+    std::uint64_t qualityForB = 0;
     bool dirty = true;
     Focus focused;
     Hit hover;

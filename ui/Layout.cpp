@@ -15,7 +15,7 @@ constexpr float knobWidth = 96;  // at most; a group with more knobs than its sh
 constexpr float knobHeight = 120;
 constexpr std::size_t groupsPerRow = 3;
 constexpr float pickerHeader = 40;
-constexpr float metersWidth = 64;
+constexpr float metersWidth = 100;
 
 Rect scaled(float x, float y, float width, float height, float scale) {
     return Rect{x * scale, y * scale, width * scale, height * scale};
@@ -36,8 +36,15 @@ Layout makeLayout(float scale, ControlSet controls) {
     layout.eqPlot =
         scaled(2 * margin + curveViewWidth + 48, margin + 30, eqWidth - 48 - 12, viewHeight - 30 - 20, scale);
     layout.meters = scaled(3 * margin + curveViewWidth + eqWidth, margin, metersWidth, viewHeight, scale);
-    layout.meterBars =
-        scaled(3 * margin + curveViewWidth + eqWidth + metersWidth / 2 - 19, margin + 10, 38, viewHeight - 36, scale);
+    // A dB scale down the left, then the input's and the output's bar, each
+    // under its peak figure.
+    const float metersX = 3 * margin + curveViewWidth + eqWidth;
+    constexpr float barTop = 40, barBottom = 26, barWidth = 14;
+    layout.meterBars = scaled(metersX + 32, margin + 6, 64, viewHeight - 6 - barBottom + 2, scale);
+    layout.inputBar = scaled(metersX + 40, margin + barTop, barWidth, viewHeight - barTop - barBottom, scale);
+    layout.outputBar = scaled(metersX + 72, margin + barTop, barWidth, viewHeight - barTop - barBottom, scale);
+    layout.inputPeak = scaled(metersX + 33, margin + 10, 28, 18, scale);
+    layout.outputPeak = scaled(metersX + 65, margin + 10, 28, 18, scale);
     // The groups of a row share its width by their number of knobs: three
     // knobs each give every group the same width, and a control added to
     // the table finds room in its group.
@@ -70,6 +77,16 @@ Layout makeLayout(float scale, ControlSet controls) {
     }
     const Rect& output = layout.groups[groupCount - 1];
     layout.bypass = Rect{output.x + output.width - 76 * scale, output.y + 5 * scale, 68 * scale, 16 * scale};
+    for (std::size_t row = 0; row < controls.count; ++row) {
+        if (controls[row].role != ControlRole::quality) continue;
+        layout.qualityRow = row;
+        const Rect& cell = layout.knobs[row];
+        for (std::size_t q = 0; q < qualityCount; ++q)
+            layout.qualityOptions[q] = Rect{cell.x + 4 * scale, cell.y + (20 + 21 * static_cast<float>(q)) * scale,
+                                            cell.width - 8 * scale, 19 * scale};
+        const Rect& drive = layout.groups[1];
+        layout.abSwitch = Rect{drive.x + drive.width - 188 * scale, drive.y + 5 * scale, 180 * scale, 16 * scale};
+    }
     layout.picker = scaled(margin, margin, Layout::baseWidth - 2 * margin, Layout::baseHeight - 2 * margin, scale);
     const float cellWidth = (Layout::baseWidth - 2 * margin) / static_cast<float>(pickerColumns);
     const int rows = static_cast<int>((curvePresetCount + pickerColumns - 1) / pickerColumns);
@@ -142,8 +159,12 @@ Hit hitTest(const Layout& layout, const PortValues& values, bool pickerOpen, flo
     }
     if (layout.curveView.contains(x, y)) return Hit{Hit::Kind::curveView, 0};
     if (layout.bypass.contains(x, y)) return Hit{Hit::Kind::bypass, 0};
+    if (layout.abSwitch.contains(x, y)) return Hit{Hit::Kind::abSwitch, 0};
+    for (std::size_t q = 0; q < qualityCount; ++q) {
+        if (layout.qualityOptions[q].contains(x, y)) return Hit{Hit::Kind::qualityOption, q};
+    }
     for (std::size_t row = 0; row < layout.controls.count; ++row) {
-        if (layout.knobs[row].contains(x, y)) return Hit{Hit::Kind::knob, row};
+        if (row != layout.qualityRow && layout.knobs[row].contains(x, y)) return Hit{Hit::Kind::knob, row};
     }
     return Hit{};
 }

@@ -53,8 +53,16 @@ struct Layout {
     Rect eqView{};
     Rect eqPlot{};     // within it, where the axes run: clear of the labels, with room for a handle at each edge
     Rect meters{};     // the input and output meters, beside the EQ view
-    Rect meterBars{};  // within it, what the levels move: the bars and clip lights
-    Rect bypass{};     // the bypass button, in the output group's header
+    Rect meterBars{};  // within it, what the levels move: the bars and the peak figures
+    Rect inputBar{}, outputBar{};    // the bars, from +6 dBFS at the top to the floor at the bottom
+    Rect inputPeak{}, outputPeak{};  // above each, the held peak in dBFS, red after a clip
+    Rect bypass{};                   // the bypass button, in the output group's header
+    // The HQ edition's quality as a three-way switch in its knob's cell, and
+    // the A/B button that flips between the original and the chosen
+    // quality, in the drive group's header; all empty without a quality.
+    std::size_t qualityRow = mostControls;  // the quality's row of `controls`, or mostControls
+    std::array<Rect, qualityCount> qualityOptions{};
+    Rect abSwitch{};
     ControlSet controls = originalControls;
     std::array<Rect, groupCount> groups{};   // in the order of groupOrder
     std::array<Rect, mostControls> knobs{};  // by row of `controls`
@@ -96,8 +104,18 @@ float usableScale(float scale);
 
 // What a point of the window falls on.
 struct Hit {
-    enum class Kind { nothing, knob, curveView, eqHandle, pickerCell, picker, bypass } kind = Kind::nothing;
-    std::size_t index = 0;  // the knob's row, the band, the curve
+    enum class Kind {
+        nothing,
+        knob,
+        curveView,
+        eqHandle,
+        pickerCell,
+        picker,
+        bypass,
+        qualityOption,
+        abSwitch
+    } kind = Kind::nothing;
+    std::size_t index = 0;  // the knob's row, the band, the curve, the quality
 };
 
 // `values` by port index: the EQ handles sit where their bands are. With the

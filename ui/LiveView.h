@@ -3,7 +3,7 @@
 // What the UI shows of the running instance, from the levels it takes at
 // each idle call (dsp/LiveLevels.h): input and output meters in dBFS that
 // fall back at 20 dB a second, each with its peak held for 1.5 s and a clip
-// mark held for 2 s after a peak above 0 dBFS; the range the driven signal
+// mark held for 1 s after a peak above 0 dBFS; the range the driven signal
 // swept over the last 50 ms; the band term's weight in use. No display.
 #include <array>
 #include <cstddef>
@@ -14,7 +14,7 @@ class LiveView {
 public:
     static constexpr double spanSeconds = 0.05;
     static constexpr double holdSeconds = 1.5;
-    static constexpr double clipSeconds = 2.0;
+    static constexpr double clipSeconds = 1.0;
     static constexpr float fallDbPerSecond = 20.0f;
     static constexpr float floorDb = -60.0f;  // the meters' bottom: silence
 

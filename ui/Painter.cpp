@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "dsp/HqPedal.h"
 #include "dsp/Numbers.h"
 #include "ui/Control.h"
 
@@ -20,7 +22,8 @@ constexpr Colour panel{0.165, 0.180, 0.208};
 constexpr Colour frame{0.235, 0.255, 0.290};
 constexpr Colour grid{0.270, 0.290, 0.330};
 constexpr Colour text{0.85, 0.87, 0.89};
-constexpr Colour dimText{0.55, 0.58, 0.62};
+constexpr Colour dimText{0.66, 0.69, 0.73};
+constexpr Colour readingColour{0.80, 0.82, 0.85};  // a knob's value: read at a glance
 constexpr Colour curveColour{1.0, 0.61, 0.24};
 constexpr Colour preColour{1.0, 0.80, 0.40};
 constexpr Colour postColour{0.37, 0.69, 1.0};
@@ -300,70 +303,94 @@ void paintEqView(cairo_t* cr, const Editor& editor, float sampleRate) {
 
 // The meters' scale, from the floor at the bottom to +6 dBFS at the top.
 constexpr float meterTopDb = 6.0f;
-double meterTop(const Layout& l) { return l.meters.y + 34 * l.scale; }
-double meterBottom(const Layout& l) { return l.meters.y + l.meters.height - 26 * l.scale; }
 double meterY(const Layout& l, float db) {
     const float d = std::clamp(db, LiveView::floorDb, meterTopDb);
-    return meterBottom(l) - (meterBottom(l) - meterTop(l)) *
-                                static_cast<double>((d - LiveView::floorDb) / (meterTopDb - LiveView::floorDb));
+    const double top = l.inputBar.y, bottom = l.inputBar.y + l.inputBar.height;
+    return bottom - (bottom - top) * static_cast<double>((d - LiveView::floorDb) / (meterTopDb - LiveView::floorDb));
+}
+constexpr float scaleMarksDb[] = {6, 0, -6, -12, -24, -36, -48};
+
+// A held peak as its figure: dBFS to a tenth, or "-inf" for nothing.
+std::string peakFigure(const LiveView::Meter& meter) {
+    if (!(meter.heldDb > LiveView::floorDb)) return "-inf";
+    char figure[16];
+    std::snprintf(figure, sizeof figure, "%+.1f", static_cast<double>(meter.heldDb));
+    return figure;
 }
 
 // The bars of the input and output meters, in dBFS from the floor to +6,
-// with the peak held, 0 dBFS marked and a clip light above each: all within
-// the layout's meterBars, over the panel.
+// with the peak held as a mark and as a figure above the bar, whose box
+// turns red for a second after a peak above 0 dBFS, and 0 dBFS marked
+// across: all within the layout's meterBars, over the panel.
 void paintMeterBars(cairo_t* cr, const Layout& l, const LiveView* live) {
     const float s = l.scale;
-    const Rect& view = l.meters;
     cairo_rectangle(cr, l.meterBars.x, l.meterBars.y, l.meterBars.width, l.meterBars.height);
     setColour(cr, panel);
     cairo_fill(cr);
-    const double top = meterTop(l), bottom = meterBottom(l);
-    auto yOf = [&](float db) { return meterY(l, db); };
-    const double barWidth = 14 * s;
-    const double xs[2] = {view.x + view.width / 2 - barWidth - 3 * s, view.x + view.width / 2 + 3 * s};
+    const Rect* bars[2] = {&l.inputBar, &l.outputBar};
+    const Rect* figures[2] = {&l.inputPeak, &l.outputPeak};
     for (int m = 0; m < 2; ++m) {
-        const double x = xs[m];
-        cairo_rectangle(cr, x, top, barWidth, bottom - top);
+        const Rect& bar = *bars[m];
+        const double bottom = bar.y + bar.height;
+        cairo_rectangle(cr, bar.x, bar.y, bar.width, bar.height);
         setColour(cr, background);
         cairo_fill(cr);
         const LiveView::Meter* meter = live == nullptr ? nullptr : (m == 0 ? &live->input() : &live->output());
-        cairo_rectangle(cr, x, view.y + 10 * s, barWidth, 8 * s);
-        setColour(cr, meter != nullptr && meter->clipped ? clipColour : frame);
-        cairo_fill(cr);
+        const bool clipped = meter != nullptr && meter->clipped;
+        outlinedBox(cr, *figures[m], 3 * s, clipped ? clipColour : background, 1.0, clipped ? clipColour : frame, s);
+        setColour(cr, clipped ? text : (meter == nullptr ? dimText : readingColour));
+        drawText(cr, meter == nullptr ? "--" : peakFigure(*meter), figures[m]->centreX(), figures[m]->y + 13 * s,
+                 10.5 * s, Align::centre, clipped);
         if (meter == nullptr) continue;
         if (meter->levelDb > LiveView::floorDb) {
-            const double y = yOf(meter->levelDb);
-            cairo_rectangle(cr, x, y, barWidth, bottom - y);
+            const double y = meterY(l, meter->levelDb);
+            cairo_rectangle(cr, bar.x, y, bar.width, bottom - y);
             setColour(cr, meter->levelDb > 0 ? clipColour : (meter->levelDb > -6 ? hotColour : outputColour));
             cairo_fill(cr);
         }
         if (meter->heldDb > LiveView::floorDb) {
-            const double y = yOf(meter->heldDb);
-            cairo_rectangle(cr, x, y - 1 * s, barWidth, 2 * s);
-            setColour(cr, text);
+            const double y = meterY(l, meter->heldDb);
+            cairo_rectangle(cr, bar.x, y - 1 * s, bar.width, 2 * s);
+            setColour(cr, meter->heldDb > 0 ? clipColour : text);
             cairo_fill(cr);
         }
     }
     // 0 dBFS across both.
     setColour(cr, text, 0.6);
-    cairo_rectangle(cr, xs[0] - 2 * s, yOf(0.0f) - 0.5 * s, xs[1] + barWidth - xs[0] + 4 * s, 1 * s);
+    cairo_rectangle(cr, l.inputBar.x - 2 * s, meterY(l, 0.0f) - 0.5 * s,
+                    l.outputBar.x + l.outputBar.width - l.inputBar.x + 4 * s, 1 * s);
     cairo_fill(cr);
-    setColour(cr, dimText);
-    drawText(cr, live == nullptr ? "no level" : "dBFS", view.centreX(), view.y + 30 * s, 9 * s, Align::centre);
 }
 
-// The meters' panel: its labels, then the bars.
+// The meters' panel: the dB scale and the labels, then the bars.
 void paintMeters(cairo_t* cr, const Layout& l, const LiveView* live) {
     const float s = l.scale;
     const Rect& view = l.meters;
     beginView(cr, view, s);
+    // Left of the bars' region, which the live redraws fill.
+    const double scaleRight = l.meterBars.x - 4 * s;
+    cairo_set_line_width(cr, 1 * s);
+    for (const float db : scaleMarksDb) {
+        const double y = meterY(l, db);
+        setColour(cr, grid);
+        cairo_move_to(cr, scaleRight + 1 * s, std::round(y) + 0.5);
+        cairo_line_to(cr, scaleRight + 4 * s, std::round(y) + 0.5);
+        cairo_stroke(cr);
+        setColour(cr, db == 0 ? text : dimText);
+        drawText(cr, db > 0 ? "+" + std::to_string(static_cast<int>(db)) : std::to_string(static_cast<int>(db)),
+                 scaleRight, y + 3.5 * s, 9.5 * s, Align::right);
+    }
     setColour(cr, dimText);
-    const double barWidth = 14 * s;
-    drawText(cr, "in", view.x + view.width / 2 - 3 * s - barWidth / 2, view.y + view.height - 10 * s, 10 * s,
-             Align::centre);
-    drawText(cr, "out", view.x + view.width / 2 + 3 * s + barWidth / 2, view.y + view.height - 10 * s, 10 * s,
-             Align::centre);
+    drawText(cr, "dB", scaleRight, l.inputBar.y + l.inputBar.height + 16 * s, 9.5 * s, Align::right);
+    setColour(cr, text);
+    drawText(cr, "in", l.inputBar.centreX(), l.inputBar.y + l.inputBar.height + 16 * s, 11 * s, Align::centre);
+    drawText(cr, "out", l.outputBar.centreX(), l.inputBar.y + l.inputBar.height + 16 * s, 11 * s, Align::centre);
     paintMeterBars(cr, l, live);
+    if (live == nullptr) {
+        setColour(cr, dimText);
+        drawText(cr, "no level", (l.inputBar.x + l.outputBar.x + l.outputBar.width) / 2,
+                 l.inputBar.y + l.inputBar.height / 2, 9.5 * s, Align::centre);
+    }
     cairo_restore(cr);
 }
 
@@ -454,7 +481,7 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
     cairo_stroke(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
 
-    setColour(cr, dragged ? text : dimText);
+    setColour(cr, dragged ? text : readingColour);
     if (entry != nullptr) {
         // The typed entry, in place of the reading.
         outlinedBox(cr, Rect{cell.x + 4 * s, cell.y + 84 * s, cell.width - 8 * s, 17 * s}, 3 * s, frame, 1.0, accent,
@@ -463,7 +490,7 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
         drawText(cr, *entry + "|", cx, cell.y + 97 * s, 12 * s, Align::centre, true);
         return;
     }
-    const double size = (dragged ? 12 : 11) * s, room = cell.width - 4 * s;
+    const double size = (dragged ? 13 : 12) * s, room = cell.width - 4 * s;
     const double fitted = fittedSize(cr, reading, size, room);
     const std::size_t space = reading.find(' ');
     if (fitted < 0.85 * size && space != std::string::npos) {
@@ -476,7 +503,54 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
     }
 }
 
-void paintGroups(cairo_t* cr, const Editor& editor, const LiveView* live) {
+// The HQ edition's quality as three buttons in its knob's cell, the one
+// playing lit, and under them the latency it adds at the host's rate.
+void paintQualitySwitch(cairo_t* cr, const Editor& editor, float sampleRate) {
+    const Layout& l = editor.layout();
+    const float s = l.scale;
+    const Rect& cell = l.knobs[l.qualityRow];
+    const Colour accent = groupColour(qualityControl.group);
+    setColour(cr, text);
+    drawText(cr, shortName(qualityControl), cell.centreX(), cell.y + 12 * s, 12 * s, Align::centre, true);
+    const std::uint64_t shown = editor.shownQuality();
+    for (std::size_t q = 0; q < qualityCount; ++q) {
+        const Rect& option = l.qualityOptions[q];
+        const bool on = q == shown;
+        const bool hovered = editor.hovered().kind == Hit::Kind::qualityOption && editor.hovered().index == q;
+        outlinedBox(cr, option, 4 * s, on ? accent : (hovered ? frame : background), 1.0, on ? accent : frame, s);
+        setColour(cr, on ? background : readingColour);
+        drawText(cr, qualityName(q), option.centreX(), option.y + 13.5 * s,
+                 fittedSize(cr, qualityName(q), 11 * s, option.width - 6 * s), Align::centre, on);
+    }
+    const std::uint32_t frames = latencyAt(static_cast<Quality>(shown), sampleRate);
+    char latency[48];
+    if (frames == 0) {
+        std::snprintf(latency, sizeof latency, "no latency");
+    } else {
+        std::snprintf(latency, sizeof latency, "latency %.2f ms", 1000.0 * frames / static_cast<double>(sampleRate));
+    }
+    setColour(cr, readingColour);
+    drawText(cr, latency, cell.centreX(), cell.y + 96 * s, fittedSize(cr, latency, 12 * s, cell.width - 4 * s),
+             Align::centre);
+}
+
+// A/B: lit while the original plays; its label says what a click does.
+void paintAbSwitch(cairo_t* cr, const Editor& editor) {
+    const Layout& l = editor.layout();
+    const float s = l.scale;
+    const bool original = editor.shownQuality() == 0;
+    const bool hovered = editor.hovered().kind == Hit::Kind::abSwitch;
+    const Colour accent = groupColour(qualityControl.group);
+    outlinedBox(cr, l.abSwitch, 4 * s, original ? accent : (hovered ? frame : background), 1.0,
+                original ? accent : frame, s);
+    const std::string label = original ? std::string("A/B: back to ") + qualityName(editor.chosenQuality())
+                                       : std::string("A/B: hear the original");
+    setColour(cr, original ? background : readingColour);
+    drawText(cr, label, l.abSwitch.centreX(), l.abSwitch.y + 12 * s,
+             fittedSize(cr, label, 10.5 * s, l.abSwitch.width - 8 * s), Align::centre, original);
+}
+
+void paintGroups(cairo_t* cr, const Editor& editor, const LiveView* live, float sampleRate) {
     const Layout& l = editor.layout();
     for (std::size_t g = 0; g < groupCount; ++g) {
         fillPanel(cr, l.groups[g], l.scale);
@@ -484,11 +558,17 @@ void paintGroups(cairo_t* cr, const Editor& editor, const LiveView* live) {
         drawText(cr, portGroupName(groupOrder[g]).label, l.groups[g].x + 10 * l.scale, l.groups[g].y + 17 * l.scale,
                  12 * l.scale, Align::left, true);
     }
-    for (std::size_t row = 0; row < l.controls.count; ++row)
+    for (std::size_t row = 0; row < l.controls.count; ++row) {
+        if (row == l.qualityRow) continue;
         paintKnob(cr, l, row, editor.value(l.controls[row].port), editor.draggedKnob() == row,
                   editor.hovered().kind == Hit::Kind::knob && editor.hovered().index == row,
                   editor.reading(l.controls[row], live),
                   editor.entryOpen() && editor.entryKnob() == row ? &editor.entryText() : nullptr);
+    }
+    if (editor.hasQuality()) {
+        paintQualitySwitch(cr, editor, sampleRate);
+        paintAbSwitch(cr, editor);
+    }
     paintBypass(cr, editor);
 }
 
@@ -548,7 +628,7 @@ void paintUi(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleR
     paintCurveView(cr, editor, curves, sampleRate, live, layer);
     paintEqView(cr, editor, sampleRate);
     paintMeters(cr, editor.layout(), live);
-    paintGroups(cr, editor, live);
+    paintGroups(cr, editor, live, sampleRate);
     if (!editor.pickerOpen()) paintDescription(cr, editor);
     if (editor.pickerOpen()) paintPicker(cr, editor, curves);
 }
@@ -581,10 +661,12 @@ LiveGeometry liveGeometry(const Layout& l, const LiveView& live) {
                   static_cast<int>(std::lround(l.curveX(std::min(high, curveInputSpan))))};
     }
     const LiveView::Meter* meters[2] = {&live.input(), &live.output()};
-    for (int m = 0; m < 2; ++m) {
-        g.meters[static_cast<std::size_t>(3 * m)] = static_cast<int>(std::lround(meterY(l, meters[m]->levelDb)));
-        g.meters[static_cast<std::size_t>(3 * m + 1)] = static_cast<int>(std::lround(meterY(l, meters[m]->heldDb)));
-        g.meters[static_cast<std::size_t>(3 * m + 2)] = meters[m]->clipped ? 1 : 0;
+    for (std::size_t m = 0; m < 2; ++m) {
+        g.meters[4 * m] = static_cast<int>(std::lround(meterY(l, meters[m]->levelDb)));
+        g.meters[4 * m + 1] = static_cast<int>(std::lround(meterY(l, meters[m]->heldDb)));
+        g.meters[4 * m + 2] = meters[m]->clipped ? 1 : 0;
+        // The figure, in tenths of a dB as it reads.
+        g.meters[4 * m + 3] = static_cast<int>(std::lround(10.0f * std::max(meters[m]->heldDb, LiveView::floorDb)));
     }
     return g;
 }

@@ -37,7 +37,7 @@ void paintUi(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleR
 // the levels changed.
 struct LiveGeometry {
     std::array<int, 3> span{};    // shown, left, right
-    std::array<int, 6> meters{};  // level, held and clip of each
+    std::array<int, 8> meters{};  // level, held, clip and the held figure of each
     bool operator==(const LiveGeometry& other) const { return span == other.span && meters == other.meters; }
 };
 LiveGeometry liveGeometry(const Layout& layout, const LiveView& live);

@@ -95,7 +95,7 @@ public:
     float sampleRate;
     Editor editor;
     CurvePlot curves;
-    LiveLevels* levels = nullptr;  // the instance's, with instance-access
+    LiveLevels* levels = nullptr;     // the instance's, with instance-access
     LiveLevels::Reader levelsReader;  // this UI's place in them
     LiveView live;
     Rect liveRects[2]{};

@@ -152,7 +152,8 @@ TEST_P(OutOfRange, AControlPastEitherEndPlaysAsThatEnd) {
     for (float& x : input) x *= 2.0f;
     for (const ControlPort& control : controlPorts) {
         const bool q = control.role == ControlRole::filterQ;
-        const float farBelow = q ? control.minimum * 0.01f : control.minimum - 1000.0f * (control.maximum - control.minimum);
+        const float farBelow =
+            q ? control.minimum * 0.01f : control.minimum - 1000.0f * (control.maximum - control.minimum);
         const float farAbove = control.maximum + 1000.0f * (control.maximum - control.minimum);
         for (const auto& [outside, end] : {std::pair{farBelow, control.minimum}, std::pair{farAbove, control.maximum},
                                            std::pair{1e30f, control.maximum}}) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/LogFile.h"
 #include "support/PedalHost.h"
@@ -96,6 +97,61 @@ TEST_P(Presets, EveryPresetSetsEveryControlAsWrittenAndPlays) {
     }
     lilv_nodes_free(presets);
     lilv_node_free(presetClass);
+}
+
+struct HostAndPlugin {
+    PedalHost* host;
+    const LilvPlugin* plugin;
+};
+
+void setControl(const char* symbol, void* target, const void* value, std::uint32_t size, std::uint32_t) {
+    if (size != sizeof(float)) return;
+    const auto& [host, plugin] = *static_cast<HostAndPlugin*>(target);
+    LilvNode* name = lilv_new_string(LoadedBundle::get().world, symbol);
+    if (const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, name))
+        host->controls[lilv_port_get_index(plugin, port)] = *static_cast<const float*>(value);
+    lilv_node_free(name);
+}
+
+// The magnitude of harmonic `k` of `frequency` over whole periods of `x`.
+double harmonic(const std::vector<float>& x, std::size_t from, std::size_t frames, double frequency, int k) {
+    double re = 0, im = 0;
+    for (std::size_t n = 0; n < frames; ++n) {
+        const double phase = 2.0 * 3.141592653589793 * frequency * k * static_cast<double>(n) / 48000.0;
+        re += static_cast<double>(x[from + n]) * std::cos(phase);
+        im += static_cast<double>(x[from + n]) * std::sin(phase);
+    }
+    return 2.0 * std::hypot(re, im) / static_cast<double>(frames);
+}
+
+// "Octave fuzz" says it adds an octave above: on a 220 Hz sine at -12 dBFS
+// the second harmonic leads the note itself. Its curve folds alike on both
+// sides, which alone gives odd harmonics only; the preset's bias makes the
+// fold lopsided, and the octave comes out.
+TEST_P(Presets, OctaveFuzzPlaysAnOctaveAbove) {
+    const FreshLog log;
+    const LilvPlugin* plugin = GetParam() ? LoadedBundle::get().hqPlugin : LoadedBundle::get().plugin;
+    LilvWorld* world = LoadedBundle::get().world;
+    UridMap map;
+    LilvNode* uri = lilv_new_uri(world, "https://mirvane.org/plugins/mirvane-skelt#preset-octave-fuzz");
+    ASSERT_GE(lilv_world_load_resource(world, uri), 0);
+    LilvState* state = lilv_state_new_from_world(world, map.feature(), uri);
+    lilv_node_free(uri);
+    ASSERT_NE(state, nullptr);
+    PedalHost host(48000.0, 8192, plugin);
+    HostAndPlugin target{&host, plugin};
+    lilv_state_emit_port_values(state, setControl, &target);
+    lilv_state_free(state);
+    std::vector<float> input(48000);
+    for (std::size_t n = 0; n < input.size(); ++n)
+        input[n] =
+            0.25f * static_cast<float>(std::sin(2.0 * 3.141592653589793 * 220.0 * static_cast<double>(n) / 48000.0));
+    const std::vector<float> output = host.process(input, 256);
+    // The last 0.25 s: 55 whole periods, the smoothers long settled.
+    const double fundamental = harmonic(output, 36000, 12000, 220.0, 1);
+    const double octave = harmonic(output, 36000, 12000, 220.0, 2);
+    EXPECT_GT(20.0 * std::log10(octave / fundamental), 10.0)
+        << "the octave at " << 20.0 * std::log10(octave) << " dBFS, the note at " << 20.0 * std::log10(fundamental);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPlugIns, Presets, testing::Values(false, true),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp/DistortionPedal.h"
+#include "dsp/HqPedal.h"
 #include "dsp/PeakFilter.h"
 #include "support/InstanceAccess.h"
 #include "support/LogFile.h"
@@ -72,10 +73,9 @@ TEST(UiControl, ValuesReadAsThePlugInMeansThem) {
     const TextCase cases[] = {
         {Port::level, 36.0f, "+0.0 dB"},
         {Port::level, 30.0f, "-6.0 dB"},
-        {Port::band, 50.0f,
-         "\xC3\x97"
-         "1.00"},
-        {Port::band, -25.0f, "\xC3\x97-0.50"},
+        {Port::band, 50.0f, "+50"},
+        {Port::band, 0.0f, "0"},
+        {Port::band, -25.0f, "-25"},
         {Port::mix, 100.0f, "0 dry / 100 wet"},
         {Port::mix, 0.0f, "50 dry / 50 wet"},
         {Port::mix, -100.0f, "100 dry / 0 wet"},
@@ -291,6 +291,51 @@ TEST(UiEditor, BypassSendsTheMixAllDryAndBackAndAHostsMixEndsIt) {
     editor.portEvent(static_cast<std::uint32_t>(Port::mix), 70.0f);
     EXPECT_FALSE(editor.bypassed());
     EXPECT_EQ(editor.value(Port::mix), 70.0f);
+
+    // A mix that is no number (a careless host) comes back as the default.
+    host.writes.clear();
+    editor.portEvent(static_cast<std::uint32_t>(Port::mix), std::nanf(""));
+    editor.press(button.centreX(), button.centreY(), 0, 7000);
+    editor.press(button.centreX(), button.centreY(), 0, 9000);
+    ASSERT_EQ(host.writes.size(), 2u);
+    for (const Written& w : host.writes) EXPECT_TRUE(std::isfinite(w.value));
+    EXPECT_EQ(host.writes.back().value, controlPort(Port::mix).defaultValue);
+}
+
+// The HQ edition's quality switch and A/B, as clicks: A/B goes to the
+// original and back to the quality last chosen, from the host or the switch.
+TEST(UiEditor, TheQualitySwitchAndABFlipBetweenTheOriginalAndTheChosenQuality) {
+    RecordingHost host;
+    Editor editor(host, 1.0f, hqControls);
+    const Layout& l = editor.layout();
+    ASSERT_TRUE(editor.hasQuality());
+    auto click = [&](const Rect& r, std::uint32_t at) { editor.press(r.centreX(), r.centreY(), 0, at); };
+    click(l.qualityOptions[2], 1000);
+    EXPECT_EQ(editor.shownQuality(), 2u);
+    click(l.abSwitch, 3000);
+    EXPECT_EQ(editor.shownQuality(), 0u);
+    click(l.abSwitch, 5000);
+    EXPECT_EQ(editor.shownQuality(), 2u);
+    editor.portEvent(qualityPortIndex, 1.0f);  // the host's automation
+    click(l.abSwitch, 7000);
+    click(l.abSwitch, 9000);
+    EXPECT_EQ(editor.shownQuality(), 1u);
+    for (const Written& w : host.writes) EXPECT_EQ(w.port, qualityPortIndex);
+    // The original's UI has neither.
+    Editor original(host);
+    EXPECT_FALSE(original.hasQuality());
+    EXPECT_EQ(hitTest(original.layout(), original.values(), false, l.abSwitch.centreX(), l.abSwitch.centreY()).kind,
+              Hit::Kind::nothing);
+}
+
+// The latency the switch shows is the one the instance reports.
+TEST(UiEditor, TheLatencyShownIsTheInstancesAtEveryRate) {
+    for (const float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        HqPedal pedal;
+        pedal.setSampleRate(rate);
+        EXPECT_EQ(latencyAt(Quality::oversampled, rate), pedal.latencyOf(Quality::oversampled)) << rate;
+        EXPECT_EQ(latencyAt(Quality::antiAliased, rate), 0u);
+    }
 }
 
 LiveLevels::Taken taken(float inputPeak, float outputPeak, float low, float high, std::uint32_t blocks = 4) {
@@ -334,10 +379,11 @@ TEST(UiLiveView, MetersAndTheSweptSpanFollowTheLevelsTaken) {
     EXPECT_FALSE(live.span(low, high));
 }
 
-// The band reads the weight the instance uses. Without the instance's
-// report: 1 while every band value seen was 0, as a fresh instance weighs
-// it, then the control's own value; with it, what the instance reports.
-TEST(UiEditor, TheBandReadsTheWeightInUse) {
+// The band reads its port's value, as every host shows it, and the weight
+// the instance uses. Without the instance's report: 1 while every band value
+// seen was 0, as a fresh instance weighs it, then the control's own value;
+// with it, what the instance reports.
+TEST(UiEditor, TheBandReadsItsValueAndTheWeightInUse) {
     RecordingHost host;
     Editor editor(host);
     const ControlPort& band = controlPort(Port::band);
@@ -345,22 +391,22 @@ TEST(UiEditor, TheBandReadsTheWeightInUse) {
     const std::uint32_t port = static_cast<std::uint32_t>(Port::band);
     editor.portEvent(port, 0.0f);
     EXPECT_EQ(reading(nullptr),
-              "\xC3\x97"
-              "1.00");
+              "0 (\xC3\x97"
+              "1.00)");
     editor.portEvent(port, 10.0f);
     EXPECT_EQ(reading(nullptr),
-              "\xC3\x97"
-              "0.20");
+              "+10 (\xC3\x97"
+              "0.20)");
     editor.portEvent(port, 0.0f);
     EXPECT_EQ(reading(nullptr),
-              "\xC3\x97"
-              "0.00");
+              "0 (\xC3\x97"
+              "0.00)");
 
     LiveView live;
     live.take(LiveLevels::Taken{0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 4}, 1.0);
     EXPECT_EQ(reading(&live),
-              "\xC3\x97"
-              "0.50");
+              "0 (\xC3\x97"
+              "0.50)");
     editor.portEvent(static_cast<std::uint32_t>(Port::level), 30.0f);
     EXPECT_EQ(editor.reading(controlPort(Port::level), &live), "-6.0 dB");
 }
@@ -401,7 +447,7 @@ TEST(UiControl, TypedValuesReadInTheUnitShownAndClamp) {
         bool number;
         float value;
     };
-    for (const Typed& t : {Typed{Port::level, "-10", true, 26.0f}, Typed{Port::band, "0.4", true, 20.0f},
+    for (const Typed& t : {Typed{Port::level, "-10", true, 26.0f}, Typed{Port::band, "20", true, 20.0f},
                            Typed{Port::mix, "85", true, 70.0f}, Typed{Port::pre_freq, "1.5k", true, 1500.0f},
                            Typed{Port::post3_freq, "20000", true, 20000.0f}, Typed{Port::drive, "99", true, 48.0f},
                            Typed{Port::post1_gain, "-30", true, -24.0f}, Typed{Port::curve, "7.6", true, 8.0f},

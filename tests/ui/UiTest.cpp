@@ -26,6 +26,15 @@ namespace {
 
 std::uint32_t portIndex(Port port) { return static_cast<std::uint32_t>(port); }
 
+// Two 0xRRGGBB pixels that differ by more than a redraw's anti-aliasing.
+bool clearlyApart(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (difference > 48 || difference < -48) return true;
+    }
+    return false;
+}
+
 class Ui : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,46 +211,58 @@ TEST_F(Ui, ThePickersArrowsMoveThroughItsGridAndEscapeGoesBack) {
 }
 
 // With a real instance in the same process, the meters and the swept span
-// follow its audio: a -6 dBFS sine reads -6 dBFS on the input meter.
-TEST_F(Ui, TheMetersAndTheSweptSpanShowTheInstancesSignal) {
+// follow its audio: a -6 dBFS sine reads -6 dBFS on the input meter, in
+// each of two UIs open on the one instance (a host's generic and custom
+// window, say), and the figure above the bar reads it too.
+TEST_F(Ui, TheMetersAndTheSweptSpanShowTheInstancesSignalInEveryWindow) {
     PedalHost pedal(48000.0, 256);
-    UiHost live;
-    ASSERT_TRUE(openOnInstance(live, pedal));
-    live.pump();
-    const Rect& meters = layout.meters;
-    const float s = layout.scale;
-    const int column = static_cast<int>(meters.x + meters.width / 2 - 14 * s - 3 * s + 7 * s);  // the input bar
-    const int top = static_cast<int>(meters.y), height = static_cast<int>(meters.height);
+    UiHost first, second;
+    ASSERT_TRUE(openOnInstance(first, pedal));
+    // Side by side, so that neither covers the other's pixels.
+    XMoveWindow(second.display, second.parent, 1250, 0);
+    XSync(second.display, False);
+    second.giveInstance(pedal.handle(), pedal.descriptor()->extension_data);
+    ASSERT_TRUE(second.open());
+    second.sendDefaults();
+    UiHost* windows[] = {&first, &second};
+    for (UiHost* window : windows) window->pump();
+    const Rect& bar = layout.inputBar;
+    const int column = static_cast<int>(bar.centreX());
+    const int top = static_cast<int>(bar.y), height = static_cast<int>(bar.height);
     const Rect& view = layout.curveView;
-    auto curveView = [&] {
-        return live.captureRgb(static_cast<int>(view.x), static_cast<int>(view.y), static_cast<int>(view.width),
-                               static_cast<int>(view.height));
+    const Rect& figure = layout.inputPeak;
+    auto capture = [](UiHost* window, const Rect& r) {
+        return window->captureRgb(static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                                  static_cast<int>(r.height));
     };
-    const std::vector<std::uint32_t> silentBar = live.captureRgb(column, top, 1, height);
-    const std::vector<std::uint32_t> settingsSpan = curveView();
+    const std::vector<std::uint32_t> silentBar = first.captureRgb(column, top, 1, height);
+    const std::vector<std::uint32_t> settingsSpan = capture(&first, view);
+    const std::vector<std::uint32_t> silentFigure = capture(&first, figure);
 
     const float amplitude = std::pow(10.0f, -6.0f / 20.0f);
     for (int block = 0; block < 40; ++block) {
         for (std::size_t k = 0; k < 256; ++k)
             pedal.input[k] = amplitude * std::sin(2.0f * 3.14159265f * static_cast<float>(k % 48) / 48.0f);
         pedal.run(256);
-        if (block % 4 == 3) live.pump(1);
+        if (block % 4 == 3)
+            for (UiHost* window : windows) window->pump(1);
     }
-    live.pump(1);
-    const std::vector<std::uint32_t> bar = live.captureRgb(column, top, 1, height);
-    int lit = -1;
-    for (int y = 0; y < height && lit < 0; ++y) {
-        if (static_cast<float>(y) > 30 * s &&
-            bar[static_cast<std::size_t>(y)] != silentBar[static_cast<std::size_t>(y)])
-            lit = y;
+    for (UiHost* window : windows) {
+        window->pump(1);
+        const std::vector<std::uint32_t> lit = window->captureRgb(column, top, 1, height);
+        int topLit = -1;
+        for (int y = 0; y < height && topLit < 0; ++y) {
+            if (clearlyApart(lit[static_cast<std::size_t>(y)], silentBar[static_cast<std::size_t>(y)])) topLit = y;
+        }
+        ASSERT_GE(topLit, 0) << "the input meter did not move in window " << (window == &first ? 1 : 2);
+        // The held peak's mark is 2 px high, centred on the level.
+        const double db = 6.0 - (topLit + 1) / static_cast<double>(bar.height) * (6.0 - LiveView::floorDb);
+        EXPECT_NEAR(db, -6.0, 0.5) << "window " << (window == &first ? 1 : 2);
+        EXPECT_NE(capture(window, view), settingsSpan) << "the swept span was not drawn";
+        EXPECT_NE(capture(window, figure), silentFigure) << "the peak figure did not change";
     }
-    ASSERT_GE(lit, 0) << "the input meter did not move";
-    // The held peak's mark is 2 px high, centred on the level.
-    const double barTop = 34 * s, barBottom = meters.height - 26 * s;
-    const double db = LiveView::floorDb + (barBottom - (lit + 1)) / (barBottom - barTop) * (6.0 - LiveView::floorDb);
-    EXPECT_NEAR(db, -6.0, 0.5);
-    EXPECT_NE(curveView(), settingsSpan) << "the swept span was not drawn";
-    live.close();
+    second.close();
+    first.close();
 }
 
 // The UI takes the size of the window it is embedded in, scales to fit it
@@ -323,11 +344,10 @@ TEST_F(Ui, AValueFromTheHostRedrawsWhatShowsIt) {
     EXPECT_TRUE(host.writes.empty()) << "the UI wrote back what the host sent";
 }
 
-// MIRVANE_UI_CYCLES sets how often (5 by default): check_ui_leaks.sh runs it
-// under valgrind once and six times.
-// The HQ edition's UI: the same, with the quality as one more knob in the
-// drive and shape group, read by its names.
-TEST(UiHq, ShowsTheQualityAndWritesIt) {
+// The HQ edition's UI: the quality as a three-way switch in the drive and
+// shape group, and A/B, which flips between the original and the quality
+// chosen, as a person clicks them.
+TEST(UiHq, TheQualitySwitchAndABWriteTheQuality) {
     UiHost host;
     ASSERT_NE(host.display, nullptr) << "no X display; run under Xvfb";
     host.descriptorIndex = 1;
@@ -336,20 +356,31 @@ TEST(UiHq, ShowsTheQualityAndWritesIt) {
     host.send(qualityPortIndex, 1.0f);
     host.pump();
     const Layout layout = makeLayout(1.0f, hqControls);
-    const Rect& knob = layout.knobs[controlPortCount];
+    auto lastQuality = [&] {
+        for (auto w = host.writes.rbegin(); w != host.writes.rend(); ++w)
+            if (w->port == qualityPortIndex) return w->value;
+        return -1.0f;
+    };
+    const Rect& oversampled = layout.qualityOptions[2];
+    host.click(oversampled.centreX(), oversampled.centreY());
+    EXPECT_EQ(lastQuality(), 2.0f);
+    host.click(layout.abSwitch.centreX(), layout.abSwitch.centreY());
+    EXPECT_EQ(lastQuality(), 0.0f) << "A/B plays the original";
+    host.click(layout.abSwitch.centreX(), layout.abSwitch.centreY());
+    EXPECT_EQ(lastQuality(), 2.0f) << "and back to the quality chosen";
+    // The host's own change is the one A/B returns to.
+    host.send(qualityPortIndex, 1.0f);
+    host.click(layout.abSwitch.centreX(), layout.abSwitch.centreY());
+    host.click(layout.abSwitch.centreX(), layout.abSwitch.centreY());
+    EXPECT_EQ(lastQuality(), 1.0f);
     host.writes.clear();
-    host.scroll(knob.centreX(), layout.dialCentreY(knob), 1);
-    ASSERT_FALSE(host.writes.empty());
-    EXPECT_EQ(host.writes.back().port, qualityPortIndex);
-    EXPECT_EQ(host.writes.back().value, 2.0f);
-    EXPECT_EQ(valueText(qualityControl, 2.0f), "oversampled");
-    const char* folder = std::getenv("MIRVANE_UI_PICTURES");
-    if (folder != nullptr) {
-        EXPECT_TRUE(host.savePng(std::string(folder) + "/ui-hq.png"));
-    }
+    host.scroll(oversampled.centreX(), oversampled.centreY(), 1);
+    EXPECT_EQ(lastQuality(), 2.0f) << "the wheel steps the switch";
     host.close();
 }
 
+// MIRVANE_UI_CYCLES sets how often (5 by default): check_ui_leaks.sh runs it
+// under valgrind once and six times.
 TEST_F(Ui, OpensAndClosesAgainAndAgain) {
     const char* asked = std::getenv("MIRVANE_UI_CYCLES");
     const int cycles = asked != nullptr ? std::atoi(asked) : 5;
@@ -440,41 +471,59 @@ TEST_F(Ui, Figures) {
     EXPECT_GT(redraws, 100u);
 }
 
-// The README's pictures, from the real UI: MIRVANE_UI_PICTURES=folder.
-TEST_F(Ui, Pictures) {
-    const char* folder = std::getenv("MIRVANE_UI_PICTURES");
-    if (folder == nullptr) GTEST_SKIP() << "set MIRVANE_UI_PICTURES to a folder to draw the pictures";
-    // The "Octave fuzz" preset, with the post bands moved to show the EQ,
-    // on an instance playing a plucked note, as in a host that gives the UI
-    // instance-access.
-    PedalHost pedal(48000.0, 256);
-    UiHost live;
-    ASSERT_TRUE(openOnInstance(live, pedal));
-    const std::pair<Port, float> preset[] = {
-        {Port::drive, 6.0f},         {Port::pre_gain, 10.0f},    {Port::pre_freq, 1500.0f},  {Port::pre_q, 0.3f},
-        {Port::level, 26.0f},        {Port::bias, 0.1f},         {Port::mix, 70.0f},         {Port::band, 20.0f},
-        {Port::curve, 14.0f},        {Port::post1_gain, 4.0f},   {Port::post1_freq, 120.0f}, {Port::post1_q, 0.7f},
-        {Port::post2_gain, -5.0f},   {Port::post2_freq, 900.0f}, {Port::post2_q, 1.2f},      {Port::post3_gain, -8.0f},
-        {Port::post3_freq, 5500.0f}, {Port::post3_q, 0.7f},
+// The README's pictures, from the real UI on a real instance playing:
+// MIRVANE_UI_PICTURES=folder. The "Octave fuzz" preset, with the post bands
+// moved to show the EQ, on an instance playing a plucked note, as in a host that gives the UI instance-access: the
+// original's UI with its curve picker open and closed, the HQ edition's (quality 2) at scale 1 and at scale 2.
+void drawPicture(const char* folder, bool hq, float scale, const char* name, const char* pickerName = nullptr) {
+    PedalHost pedal(48000.0, 256, hq ? LoadedBundle::get().hqPlugin : nullptr);
+    UiHost live(scale);
+    live.descriptorIndex = hq ? 1 : 0;
+    live.giveInstance(pedal.handle(), pedal.descriptor()->extension_data);
+    ASSERT_TRUE(live.open());
+    live.resizeUi(live.width, live.height);  // as the UI asked
+    live.sendDefaults();
+    std::vector<std::pair<std::uint32_t, float>> settings = {
+        {portIndex(Port::drive), 6.0f},         {portIndex(Port::pre_gain), 10.0f},
+        {portIndex(Port::pre_freq), 1500.0f},   {portIndex(Port::pre_q), 0.3f},
+        {portIndex(Port::level), 26.0f},        {portIndex(Port::bias), 0.1f},
+        {portIndex(Port::mix), 70.0f},          {portIndex(Port::band), 20.0f},
+        {portIndex(Port::curve), 14.0f},        {portIndex(Port::post1_gain), 4.0f},
+        {portIndex(Port::post1_freq), 120.0f},  {portIndex(Port::post1_q), 0.7f},
+        {portIndex(Port::post2_gain), -5.0f},   {portIndex(Port::post2_freq), 900.0f},
+        {portIndex(Port::post2_q), 1.2f},       {portIndex(Port::post3_gain), -8.0f},
+        {portIndex(Port::post3_freq), 5500.0f}, {portIndex(Port::post3_q), 0.7f},
     };
-    for (const auto& [port, value] : preset) {
-        live.send(portIndex(port), value);
-        pedal.control(port) = value;
+    if (hq) settings.emplace_back(qualityPortIndex, 2.0f);
+    for (const auto& [port, value] : settings) {
+        live.send(port, value);
+        pedal.controls[port] = value;
     }
     std::size_t n = 0;
     for (int block = 0; block < 60; ++block) {
         for (std::size_t k = 0; k < 256; ++k, ++n) {
             const float t = static_cast<float>(n) / 48000.0f;
-            pedal.input[k] = 0.35f * std::exp(-3.0f * t) * std::sin(2.0f * 3.14159265f * 196.0f * t);
+            pedal.input[k] = 0.6f * std::exp(-3.0f * t) * std::sin(2.0f * 3.14159265f * 196.0f * t);
         }
         pedal.run(256);
         if (block % 4 == 3) live.pump(1);
     }
     live.pump();
-    EXPECT_TRUE(live.savePng(std::string(folder) + "/ui.png"));
-    live.click(layout.curveView.centreX(), layout.curveView.centreY());
-    EXPECT_TRUE(live.savePng(std::string(folder) + "/ui-picker.png"));
+    EXPECT_TRUE(live.savePng(std::string(folder) + "/" + name));
+    if (pickerName != nullptr) {
+        const Layout layout = makeLayout(scale);
+        live.click(layout.curveView.centreX(), layout.curveView.centreY());
+        EXPECT_TRUE(live.savePng(std::string(folder) + "/" + pickerName));
+    }
     live.close();
+}
+
+TEST(UiPictures, Draw) {
+    const char* folder = std::getenv("MIRVANE_UI_PICTURES");
+    if (folder == nullptr) GTEST_SKIP() << "set MIRVANE_UI_PICTURES to a folder to draw the pictures";
+    drawPicture(folder, false, 1.0f, "ui.png", "ui-picker.png");
+    drawPicture(folder, true, 1.0f, "ui-hq.png");
+    drawPicture(folder, true, 2.0f, "ui-hq-scale2.png");
 }
 
 }  // namespace
