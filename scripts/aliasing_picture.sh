@@ -3,11 +3,12 @@
 # guitar) on classic-fuzz at 44.1 kHz with +12 dB of drive, through the HQ
 # edition at its three qualities, harmonics and aliases in two colours, from
 # tools/aliasing's measurement of the built bundle. Needs gnuplot.
-# Usage: scripts/aliasing_picture.sh BUILD_DIR
+# Usage: scripts/aliasing_picture.sh BUILD_DIR [OUT_DIR]
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 build=$(mirvane_build_dir "${1:-build}")
+out=${2:-docs}
 work=$(mktemp -d "$build/aliasing.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 titles=""
@@ -29,7 +30,7 @@ plot '$work/q$quality.txt' using (strcol(3) eq \"alias\" ? \$1 / 1000 : 1/0):(\$
 done
 gnuplot <<GNUPLOT
 set terminal pngcairo size 1200,1100 font 'sans,10'
-set output 'docs/aliasing.png'
+set output '$out/aliasing.png'
 set multiplot layout 3,1 margins 0.07,0.98,0.06,0.95 spacing 0.1,0.09
 set grid ytics lc rgb '#dddddd'
 set xrange [0:22.05]
@@ -41,4 +42,4 @@ set key top right
 $plots
 unset multiplot
 GNUPLOT
-echo "wrote docs/aliasing.png"
+echo "wrote $out/aliasing.png"

@@ -1,57 +1,22 @@
 #!/bin/sh
-# Draws docs/presets.png: for a few presets, two periods of a 220 Hz sine
-# before and after the plug-in, and the harmonics it comes out with. The
-# numbers come from renders through the built bundle (tools/render) and
-# gnuplot draws them. Then takes docs/jalv-gtk3-*.png, jalv's generic UI
-# with the curve list and the presets menu open, from the host matrix under
-# Xvfb, docs/ardour.png, the plug-in in Ardour's window, from the same
-# matrix, and docs/ui*.png, the plug-in's own UI, from its test host.
-# Usage: scripts/make_pictures.sh [BUILD_DIR]
+# Makes every picture in docs/ from the current build: those the project
+# draws itself (scripts/draw_pictures.sh: the presets' waveforms and
+# harmonics, the aliasing spectra, the UI's pictures), then, from the host
+# matrix under Xvfb, jalv.gtk3's generic UI with the curve list and the
+# presets menu open (jalv-gtk3-curves.png, jalv-gtk3-presets.png) and the
+# plug-in in Ardour's window (ardour.png). The test run draws them all again
+# and fails when one has drifted from the copy here (tests/check_pictures.sh).
+# Look at each before it is committed.
+# Usage: scripts/make_pictures.sh [BUILD_DIR] [OUT_DIR]
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 mirvane_install_missing gnuplot-nox jalv jackd2 xvfb xdotool libxtst-dev
 
 build=$(mirvane_build_dir "${1:-build}")
+out=${2:-docs}
 [ -x "$build/tools/render" ] || { cmake -S . -B "$build" && cmake --build "$build" -j "$(nproc)"; }
-export LV2_PATH="$build/lv2"
-uri=$mirvane_uri
-# Not in /tmp: the renders below run with a /tmp of their own.
-work=$(mktemp -d "$build/pictures.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-presets="clean-boost:Clean-boost warm-overdrive:Warm-overdrive hard-fuzz:Hard-fuzz octave-fuzz:Octave-fuzz asymmetric-tube:Asymmetric-tube rectifier:Rectifier"
-"$build/tools/make_demo_signal" "$work/sine.wav" --sine 220
-plots=""
-for entry in $presets; do
-    name=${entry%%:*}
-    tests/private_tmp.sh "$build/tools/render" "$uri" "$work/sine.wav" "$work/$name.wav" --block 256 --preset "$uri#preset-$name" >/dev/null
-    "$build/tools/sine_analysis" "$work/sine.wav" "$work/$name.wav" 220 "$work/$name"
-    title=$(echo "${entry#*:}" | tr '-' ' ')
-    plots="$plots
-set title '$title: 220 Hz sine at -12 dBFS, before (grey) and after (red)'
-set xlabel 'ms'; set ylabel ''; set yrange [-1.2:1.2]; set xrange [*:*]; unset logscale
-plot '$work/$name.wave' using 1:2 with lines lc rgb '#999999' lw 1.5 notitle, \
-     '' using 1:3 with lines lc rgb '#c0392b' lw 2 notitle
-set title '$title: harmonics of the output'
-set xlabel 'harmonic'; set ylabel 'dBFS'; set yrange [0:100]; set xrange [0.4:16.6]
-set ytics ('0' 100, '-20' 80, '-40' 60, '-60' 40, '-80' 20, '-100' 0)
-plot '$work/$name.harmonics' using 1:(\$2 + 100) with boxes fill solid 0.7 lc rgb '#2c3e50' notitle
-set ytics autofreq"
-done
-
-gnuplot <<GNUPLOT
-set terminal pngcairo size 1200,1650 font 'sans,10'
-set output 'docs/presets.png'
-set multiplot layout 6,2 margins 0.06,0.98,0.03,0.97 spacing 0.08,0.06
-set grid ytics lc rgb '#dddddd'
-set boxwidth 0.6
-$plots
-unset multiplot
-GNUPLOT
-echo "wrote docs/presets.png"
-MIRVANE_PICTURES="$PWD/docs" tests/hosts/host_matrix.sh "$build" >/dev/null
-echo "wrote docs/jalv-gtk3-curves.png and docs/jalv-gtk3-presets.png"
-MIRVANE_UI_PICTURES="$PWD/docs" tests/ui/run_under_xvfb.sh "$build/tests/ui_tests" --gtest_filter=Ui.Pictures >/dev/null
-echo "wrote docs/ui.png and docs/ui-picker.png"
-scripts/aliasing_picture.sh "$build"
+scripts/draw_pictures.sh "$build" "$out"
+mkdir -p "$out"
+MIRVANE_PICTURES=$(cd "$out" && pwd) tests/hosts/host_matrix.sh "$build" >/dev/null
+echo "wrote $out/jalv-gtk3-curves.png, jalv-gtk3-presets.png and ardour.png"

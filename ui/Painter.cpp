@@ -313,8 +313,10 @@ constexpr float scaleMarksDb[] = {6, 0, -6, -12, -24, -36, -48};
 // A held peak as its figure: dBFS to a tenth, or "-inf" for nothing.
 std::string peakFigure(const LiveView::Meter& meter) {
     if (!(meter.heldDb > LiveView::floorDb)) return "-inf";
+    // Rounded first: a peak just under full scale reads 0.0, not -0.0.
+    const double tenths = std::round(10.0 * static_cast<double>(meter.heldDb));
     char figure[16];
-    std::snprintf(figure, sizeof figure, "%+.1f", static_cast<double>(meter.heldDb));
+    std::snprintf(figure, sizeof figure, tenths == 0 ? "0.0" : "%+.1f", tenths / 10.0);
     return figure;
 }
 
@@ -523,15 +525,15 @@ void paintQualitySwitch(cairo_t* cr, const Editor& editor, float sampleRate) {
                  fittedSize(cr, qualityName(q), 11 * s, option.width - 6 * s), Align::centre, on);
     }
     const std::uint32_t frames = latencyAt(static_cast<Quality>(shown), sampleRate);
-    char latency[48];
-    if (frames == 0) {
-        std::snprintf(latency, sizeof latency, "no latency");
-    } else {
-        std::snprintf(latency, sizeof latency, "latency %.2f ms", 1000.0 * frames / static_cast<double>(sampleRate));
-    }
     setColour(cr, readingColour);
-    drawText(cr, latency, cell.centreX(), cell.y + 96 * s, fittedSize(cr, latency, 12 * s, cell.width - 4 * s),
-             Align::centre);
+    if (frames == 0) {
+        drawText(cr, "no latency", cell.centreX(), cell.y + 98 * s, 12 * s, Align::centre);
+        return;
+    }
+    char latency[32];
+    std::snprintf(latency, sizeof latency, "%.2f ms", 1000.0 * frames / static_cast<double>(sampleRate));
+    drawText(cr, "latency", cell.centreX(), cell.y + 95 * s, 11 * s, Align::centre);
+    drawText(cr, latency, cell.centreX(), cell.y + 109 * s, 12 * s, Align::centre, true);
 }
 
 // A/B: lit while the original plays; its label says what a click does.

@@ -12,6 +12,8 @@ fi
 shift
 build=$(cd "$1" && pwd)
 export LV2_PATH="$build/lv2"
+# MIRVANE_PICTURES: a folder for the hosts' pictures (scripts/make_pictures.sh).
+[ -n "${MIRVANE_PICTURES:-}" ] && mkdir -p "$MIRVANE_PICTURES"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/common.sh"
 uri=$mirvane_uri

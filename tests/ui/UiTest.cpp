@@ -503,7 +503,7 @@ void drawPicture(const char* folder, bool hq, float scale, const char* name, con
     for (int block = 0; block < 60; ++block) {
         for (std::size_t k = 0; k < 256; ++k, ++n) {
             const float t = static_cast<float>(n) / 48000.0f;
-            pedal.input[k] = 0.6f * std::exp(-3.0f * t) * std::sin(2.0f * 3.14159265f * 196.0f * t);
+            pedal.input[k] = 0.35f * std::exp(-3.0f * t) * std::sin(2.0f * 3.14159265f * 196.0f * t);
         }
         pedal.run(256);
         if (block % 4 == 3) live.pump(1);
