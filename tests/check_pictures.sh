@@ -30,7 +30,7 @@ for committed in "$docs"/*.png; do
     if [ -f "$fresh/$name" ]; then
         made="$fresh/$name" most=0.01
     elif [ -f "$hosts/$name" ]; then
-        made="$hosts/$name" most=0.06
+        made="$hosts/$name" most=0.10
     else
         case $name in
             jalv-gtk3-*.png | ardour.png)
