@@ -66,7 +66,7 @@ TEST_F(LogFile, CurveLinesAreAppendedWhateverTheLevel) {
 }
 
 TEST_F(LogFile, SymbolicLinkAtTheLogPathIsNeverFollowed) {
-    const std::string target = std::string(testing::TempDir()) + "mirvane-link-target";
+    const std::string target = besideTheLog("mirvane-link-target");
     std::ofstream(target) << "5\n";
     ASSERT_EQ(symlink(target.c_str(), logFilePath), 0);
     {
@@ -87,10 +87,14 @@ std::string fileContent(const std::string& path) {
 // A hard link at the log path would let the plug-in append to a file that
 // lives elsewhere, under another name and maybe another owner.
 TEST_F(LogFile, HardLinkAtTheLogPathIsNeitherReadNorWritten) {
-    const std::string target = std::string(testing::TempDir()) + "mirvane-private-file";
+    const std::string target = besideTheLog("mirvane-private-file");
     std::ofstream(target) << "5\n";
     chmod(target.c_str(), 0600);
-    ASSERT_EQ(link(target.c_str(), logFilePath), 0);
+    std::string why;
+    if (!hardLinkTheLogTo(target, why)) {
+        unlink(target.c_str());
+        GTEST_SKIP() << why;
+    }
     {
         PedalHost host;
         host.run(16);

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +17,17 @@ void removeLogFile() { unlink(logFilePath); }
 void writeLogFile(const std::string& content) {
     removeLogFile();
     std::ofstream(logFilePath, std::ios::binary) << content;
+}
+
+std::string besideTheLog(const char* name) {
+    const std::string log = logFilePath;
+    return log.substr(0, log.rfind('/') + 1) + name;
+}
+
+bool hardLinkTheLogTo(const std::string& target, std::string& why) {
+    if (link(target.c_str(), logFilePath) == 0) return true;
+    why = std::string("no hard link can be made beside the log (") + std::strerror(errno) + ")";
+    return false;
 }
 
 bool giveLogFileToAnotherUser() { return chown(logFilePath, 65534, 65534) == 0; }

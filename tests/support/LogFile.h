@@ -20,3 +20,10 @@ std::optional<std::string> readLogFile();
 // Gives the log file to another user (nobody); false where this process
 // cannot: not root, or root of a user namespace that maps no other user.
 bool giveLogFileToAnotherUser();
+
+// A path beside the log file, on its file system (the test's own /tmp),
+// whatever TMPDIR says: a hard link to the log path can be made only there.
+std::string besideTheLog(const char* name);
+// Makes the log path a hard link to `target`; false, with the reason, where
+// the file system holds no hard links (the caller skips then).
+bool hardLinkTheLogTo(const std::string& target, std::string& why);

@@ -54,21 +54,26 @@ TEST_F(LogLevel, FirstIntegerOfTheFileSetsTheLevel) {
 // The file is used only when it is a regular file of this user with one
 // name; anything else reads as no file.
 TEST_F(LogLevel, AFileThatIsNotPlainlyOursReadsAsNone) {
-    const std::string elsewhere = std::string(testing::TempDir()) + "mirvane-other-name";
-    std::ofstream(elsewhere) << "4\n";
-    ASSERT_EQ(link(elsewhere.c_str(), logFilePath), 0);
-    logLevel = 99;
-    readLogLevel();
-    EXPECT_EQ(logLevel.load(), 0) << "a hard link";
-    removeLogFile();
-    unlink(elsewhere.c_str());
-
     writeLogFile("4\n");
     if (giveLogFileToAnotherUser()) {  // where this process can
         logLevel = 99;
         readLogLevel();
         EXPECT_EQ(logLevel.load(), 0) << "a file of another user";
     }
+    removeLogFile();
+
+    const std::string elsewhere = besideTheLog("mirvane-other-name");
+    std::ofstream(elsewhere) << "4\n";
+    std::string why;
+    const bool linked = hardLinkTheLogTo(elsewhere, why);
+    if (linked) {
+        logLevel = 99;
+        readLogLevel();
+        EXPECT_EQ(logLevel.load(), 0) << "a hard link";
+        removeLogFile();
+    }
+    unlink(elsewhere.c_str());
+    if (!linked) GTEST_SKIP() << "a hard link: " << why;
 }
 
 TEST_F(LogLevel, MessagesAboveTheLevelAreDroppedAndLogAlwaysIgnoresIt) {
