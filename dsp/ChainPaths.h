@@ -16,7 +16,9 @@
 using SpanKernel = void (*)(DistortionPedal& pedal, const float* input, float* output, float* driven,
                             std::uint32_t frames, bool ticking);
 
-// The same for the HQ edition at qualities 1 and 2, and while its quality changes.
+// The same for the HQ edition at qualities 1 and 2, and while its quality
+// changes; `input` is the processor's copy (HqPedal::takeInput), with the
+// inputs quality 2 delays by before it.
 using HqSpanKernel = void (*)(HqPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
                               bool ticking);
 
@@ -25,8 +27,6 @@ struct ChainPath {
     SpanKernel processSpan;
     HqSpanKernel processHqSpan;
 };
-
-constexpr std::uint32_t spanFrames = 256;
 
 // The paths built into the library that this CPU can run, best first.
 struct ChainPaths {

@@ -125,8 +125,7 @@ void DistortionPedal::processWith(const ChainPath& path, const float* input, flo
     // Targets change only between blocks: smoothers all at rest now stay so
     // for the whole block, and the block runs without ticks.
     const bool ticking = !smoothersAtRest();
-    for (std::uint32_t start = 0; start < frames; start += spanFrames) {
-        const std::uint32_t span = frames - start < spanFrames ? frames - start : spanFrames;
+    forEachSpan(frames, [&](std::uint32_t start, std::uint32_t span) {
         path.processSpan(*this, input + start, output + start, driven + start, span, ticking);
-    }
+    });
 }

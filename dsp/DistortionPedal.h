@@ -23,6 +23,17 @@
 //   port band           amount, the band term's weight (port value x 0.02)
 //   port curve          curveIndex; reset() loads that curve and renders the
 //                       shaping table from it: it resets no other state
+// The most frames the chain takes at once; a block is cut into spans.
+constexpr std::uint32_t spanFrames = 256;
+
+// `span(start, frames)` for each span of a block of `frames`, in order;
+// nothing for a block of none.
+template <class Span>
+inline void forEachSpan(std::uint32_t frames, Span span) {
+    for (std::uint32_t start = 0; start < frames; start += spanFrames)
+        span(start, frames - start < spanFrames ? frames - start : spanFrames);
+}
+
 class DistortionPedal {
 public:
     static constexpr std::uint32_t chunkFrames = 16;
@@ -118,6 +129,10 @@ public:
         float wetLevel;
         float amount;
     };
+    // Always inlined: the chain built for each processor computes it itself.
+    inline __attribute__((always_inline)) ChunkWeights chunkWeights() const {
+        return ChunkWeights{dry, wet * level, amount};
+    }
 
 private:
     // An immediate control's value, and a smoothed control's moved one.

@@ -42,14 +42,14 @@ std::uint32_t latencyAt(Quality quality, float sampleRate) {
     return oversampledLatency(toTwice, twiceAndFour, fromTwice);
 }
 
-void HqPedal::rememberInput(const float* input, std::uint32_t frames) {
+const float* HqPedal::takeInput(const float* input, std::uint32_t frames) {
     const std::size_t m = latencyOf(Quality::oversampled);
-    if (frames >= m) {
-        for (std::size_t k = 0; k < m; ++k) dryHistory[k] = input[frames - m + k];
-    } else {
-        for (std::size_t k = 0; k + frames < m; ++k) dryHistory[k] = dryHistory[k + frames];
-        for (std::size_t k = 0; k < frames; ++k) dryHistory[m - frames + k] = input[k];
-    }
+    // The last m inputs so far move to the front: the last span's end, or
+    // the history it had when it held fewer than m.
+    for (std::size_t k = 0; k < m; ++k) spanInput[k] = spanInput[keptFrames + k];
+    for (std::uint32_t k = 0; k < frames; ++k) spanInput[m + k] = input[k];
+    keptFrames = frames;
+    return spanInput + m;
 }
 
 void HqPedal::restart(Quality quality) {
@@ -130,16 +130,15 @@ void HqPedal::processWith(const ChainPath& path, const float* input, float* outp
         started = true;
     }
     const bool ticking = !pedal.smoothersAtRest();
-    for (std::uint32_t start = 0; start < frames; start += spanFrames) {
-        const std::uint32_t span = frames - start < spanFrames ? frames - start : spanFrames;
+    forEachSpan(frames, [&](std::uint32_t start, std::uint32_t span) {
+        // Taken before any output is written, as the output may share the
+        // input's buffer; at quality 0 too, for a change later.
+        const float* in = takeInput(input + start, span);
         if (current == Quality::original && target == Quality::original) {
-            // The original's own code; the dry history goes on following the
-            // input for a change later. Read first: the output may share its buffer.
-            rememberInput(input + start, span);
-            path.processSpan(pedal, input + start, output + start, driven + start, span, ticking);
+            path.processSpan(pedal, in, output + start, driven + start, span, ticking);  // the original's own code
         } else {
-            path.processHqSpan(*this, input + start, output + start, driven + start, span, ticking);
+            path.processHqSpan(*this, in, output + start, driven + start, span, ticking);
         }
         finishChange();
-    }
+    });
 }

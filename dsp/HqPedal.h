@@ -77,7 +77,11 @@ public:
     float toFourHistory[HalfBand::largestReach] = {};
     float fromFourHistory[2 * HalfBand::largestReach] = {};         // the even ones, then the odd ones
     float fromTwiceHistory[2 * NyquistLowPass::largestReach] = {};  // the same
-    float dryHistory[longestLatency] = {};                          // the last inputs, as many as quality 2 delays
+    // A span's input after as many inputs before it as quality 2 delays:
+    // what the dry term reads at any latency. takeInput fills it, the one
+    // place the dry history moves on.
+    float spanInput[longestLatency + spanFrames] = {};
+    std::uint32_t keptFrames = 0;  // the last span's, after the history
     Quality current = Quality::antiAliased;
     Quality target = Quality::antiAliased;   // differs from current while a change runs
     Quality pending = Quality::antiAliased;  // a change asked for while one runs
@@ -87,9 +91,9 @@ public:
 
     // Clears the states of `quality`'s shaper, before it starts.
     void restart(Quality quality);
-    // Keeps the last of the inputs so far in dryHistory, whatever the
-    // quality, for the dry term at a quality with latency.
-    void rememberInput(const float* input, std::uint32_t frames);
+    // The span's input into spanInput, after the history, whatever the
+    // quality (for a change later); returns where the span starts there.
+    const float* takeInput(const float* input, std::uint32_t frames);
     // After a span: a change that has faded in is done.
     void finishChange();
 };
