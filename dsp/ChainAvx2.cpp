@@ -10,15 +10,9 @@
 
 namespace chainAvx2 {
 #include "dsp/ChainSpan.inc"
-#include "dsp/ChainSpanHq.inc"
 }  // namespace chainAvx2
 
 void processSpanAvx2(DistortionPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
                      bool ticking) {
     chainAvx2::processSpan(pedal, input, output, driven, frames, ticking);
-}
-
-void processHqSpanAvx2(HqPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
-                       bool ticking) {
-    chainAvx2::processSpanHq(pedal, input, output, driven, frames, ticking);
 }

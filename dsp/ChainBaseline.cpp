@@ -12,15 +12,9 @@
 
 namespace chainBaseline {
 #include "dsp/ChainSpan.inc"
-#include "dsp/ChainSpanHq.inc"
 }  // namespace chainBaseline
 
 void processSpanBaseline(DistortionPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
                          bool ticking) {
     chainBaseline::processSpan(pedal, input, output, driven, frames, ticking);
-}
-
-void processHqSpanBaseline(HqPedal& pedal, const float* input, float* output, float* driven, std::uint32_t frames,
-                           bool ticking) {
-    chainBaseline::processSpanHq(pedal, input, output, driven, frames, ticking);
 }

@@ -1,9 +1,10 @@
 #include "dsp/ChainPaths.h"
 
-namespace {
-
 #if defined(MIRVANE_AVX2_PATH)
-bool supportsX8664v3() {
+bool cpuRunsAvx2Path() {
+    // At load, before any run: a constructor may run before libgcc's own,
+    // so the CPU is asked here.
+    __builtin_cpu_init();
 #if defined(__clang__)
     // Clang knows no level names here. Every CPU with these also has the
     // rest of the level (F16C, LZCNT, MOVBE).
@@ -15,18 +16,17 @@ bool supportsX8664v3() {
 }
 #endif
 
+namespace {
+
 struct Paths {
     ChainPath paths[2];
     std::size_t count = 0;
 
     Paths() {
 #if defined(MIRVANE_AVX2_PATH)
-        // At load, before any run: the constructor may run before libgcc's
-        // own, so the CPU is asked here.
-        __builtin_cpu_init();
-        if (supportsX8664v3()) paths[count++] = ChainPath{"avx2", processSpanAvx2, processHqSpanAvx2};
+        if (cpuRunsAvx2Path()) paths[count++] = ChainPath{"avx2", processSpanAvx2};
 #endif
-        paths[count++] = ChainPath{"baseline", processSpanBaseline, processHqSpanBaseline};
+        paths[count++] = ChainPath{"baseline", processSpanBaseline};
     }
 };
 

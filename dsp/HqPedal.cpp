@@ -1,6 +1,6 @@
 #include "dsp/HqPedal.h"
 
-#include "dsp/ChainPaths.h"
+#include "dsp/HqChainPaths.h"
 
 namespace {
 
@@ -115,10 +115,10 @@ void HqPedal::finishChange() {
 }
 
 void HqPedal::process(const float* input, float* output, float* driven, std::uint32_t frames) {
-    processWith(chosenChainPath(), input, output, driven, frames);
+    processWith(chosenHqChainPath(), input, output, driven, frames);
 }
 
-void HqPedal::processWith(const ChainPath& path, const float* input, float* output, float* driven,
+void HqPedal::processWith(const HqChainPath& path, const float* input, float* output, float* driven,
                           std::uint32_t frames) {
     // The curve changes in the scan, before the block.
     if (integratedRender != pedal.curves.renders) {

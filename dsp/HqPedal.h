@@ -60,7 +60,7 @@ public:
     std::uint32_t latencyOf(Quality quality) const;
 
     void process(const float* input, float* output, float* driven, std::uint32_t frames);
-    void processWith(const struct ChainPath& path, const float* input, float* output, float* driven,
+    void processWith(const struct HqChainPath& path, const float* input, float* output, float* driven,
                      std::uint32_t frames);
 
     // The states of the HQ shapers and the transition between qualities;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/ChainPaths.h"
+#include "dsp/HqChainPaths.h"
 #include "dsp/HqPedal.h"
 #include "support/LogFile.h"
 #include "tools/Noise.h"
@@ -226,7 +226,7 @@ struct Schedule {
 };
 
 TEST_F(HqChain, EveryPathMatchesThePlainChainBitForBit) {
-    const ChainPaths paths = availableChainPaths();
+    const HqChainPaths paths = availableHqChainPaths();
     const std::vector<float> input = testSignal(6 * 2048);
     const Schedule schedules[] = {
         {"anti-aliased", 256, {Quality::antiAliased}},
