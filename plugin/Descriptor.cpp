@@ -1,20 +1,25 @@
-// The LV2 entry points. Only this file sees the LV2 types.
+// The LV2 entry points of both plug-ins: one source, compiled once for each
+// library, MIRVANE_HQ_EDITION choosing which one (0 the original, 1 the HQ
+// edition). Only this folder sees the LV2 types. What differs between the two
+// is each edition's record and the little it does beside the original's
+// entry points; the entry points themselves are written once.
 #include <lv2/core/lv2.h>
+#include <lv2/worker/worker.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "dsp/FloatMode.h"
-#include "dsp/PeakFilter.h"
 #include "log/Log.h"
 #include "plugin/PedalInstance.h"
 #include "ports/Ports.h"
+#if MIRVANE_HQ_EDITION
+#include "dsp/HqPedal.h"
+#endif
 
-#ifndef MIRVANE_PLUGIN_URI
-#error "MIRVANE_PLUGIN_URI must name the plug-in"
+#if !defined(MIRVANE_PLUGIN_URI) || !defined(MIRVANE_HQ_PLUGIN_URI) || !defined(MIRVANE_HQ_EDITION)
+#error "MIRVANE_PLUGIN_URI, MIRVANE_HQ_PLUGIN_URI and MIRVANE_HQ_EDITION must be defined"
 #endif
 
 namespace {
@@ -25,58 +30,162 @@ const struct SwitchToFlushToZeroAtLoad {
     SwitchToFlushToZeroAtLoad() { switchToFlushToZero(); }
 } switchAtLoad;
 
-PedalInstance* asInstance(LV2_Handle handle) { return static_cast<PedalInstance*>(handle); }
+#if !MIRVANE_HQ_EDITION
+// The original: the instance record and its processor.
+struct Edition {
+    static constexpr const char* uri = MIRVANE_PLUGIN_URI;
+    using Record = PedalInstance;
+
+    static bool create(Record& record, double sampleRate, const LV2_Feature* const*) {
+        record.processor = new (std::nothrow) DistortionPedal;
+        if (record.processor == nullptr) return false;
+        record.initPorts();
+        record.processor->sampleRate = static_cast<float>(sampleRate);
+        return true;
+    }
+    static void destroy(Record& record) { delete record.processor; }
+    static void connect(Record& record, std::uint32_t port, void* data) { record.connect(port, data); }
+    // A curve change appends two lines to the log file, the one system call here.
+    static void run(Record& record, std::uint32_t frames) { record.process(frames); }
+    static LiveLevels& levels(Record& record) { return record.processor->levels; }
+    static const void* extensionData(const char*) { return nullptr; }
+};
+#else
+void sendToWorker(void* context, const char* record, std::size_t length) {
+    const auto* schedule = static_cast<const LV2_Worker_Schedule*>(context);
+    // A record the host has no room for is dropped, as one the disk has no room for.
+    schedule->schedule_work(schedule->handle, static_cast<std::uint32_t>(length), record);
+}
+
+// The host's worker, when it offers one that can take work.
+const LV2_Worker_Schedule* workerOf(const LV2_Feature* const* features) {
+    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
+        if (std::strcmp((*f)->URI, LV2_WORKER__schedule) != 0) continue;
+        const auto* schedule = static_cast<const LV2_Worker_Schedule*>((*f)->data);
+        return schedule != nullptr && schedule->schedule_work != nullptr ? schedule : nullptr;
+    }
+    return nullptr;
+}
+
+// The worker's thread: writes the log records run scheduled, in order.
+LV2_Worker_Status work(LV2_Handle, LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size,
+                       const void* data) {
+    writeLogRecord(static_cast<const char*>(data), size);
+    return LV2_WORKER_SUCCESS;
+}
+
+LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }
+
+const LV2_Worker_Interface workerInterface = {work, workResponse, nullptr};
+
+// The HQ edition: the original's ports, then the quality and the latency it
+// reports. Its log records go through the host's worker when it offers one,
+// so that run makes no system call.
+struct Edition {
+    static constexpr const char* uri = MIRVANE_HQ_PLUGIN_URI;
+    struct Record {
+        PedalInstance pedal;  // ports 0 to 20; its processor is hq->pedal
+        HqPedal* hq;
+        ControlSlot quality;
+        float* latency;
+        LogSink toWorker;
+    };
+
+    static bool create(Record& record, double sampleRate, const LV2_Feature* const* features) {
+        record.hq = new (std::nothrow) HqPedal;
+        if (record.hq == nullptr) return false;
+        record.pedal.processor = &record.hq->pedal;
+        record.pedal.initPorts();
+        record.hq->setSampleRate(static_cast<float>(sampleRate));
+        record.quality = unsetControlSlot();
+        record.latency = nullptr;
+        if (const LV2_Worker_Schedule* schedule = workerOf(features)) {
+            record.toWorker = LogSink{sendToWorker, const_cast<LV2_Worker_Schedule*>(schedule)};
+            record.hq->pedal.logSink = &record.toWorker;
+        }
+        return true;
+    }
+    static void destroy(Record& record) { delete record.hq; }
+    static void connect(Record& record, std::uint32_t port, void* data) {
+        if (port == qualityPortIndex) {
+            record.quality.port = static_cast<const float*>(data);
+        } else if (port == latencyPortIndex) {
+            record.latency = static_cast<float*>(data);
+        } else {
+            record.pedal.connect(port, data);
+        }
+    }
+    // Without the host's worker a curve change appends its log record, as the original does.
+    static void run(Record& record, std::uint32_t frames) {
+        record.pedal.scanControls();
+        float quality;
+        if (record.quality.port != nullptr && record.quality.changed(quality)) record.hq->setQuality(quality);
+        const PedalInstance& pedal = record.pedal;
+        HqPedal& hq = *record.hq;
+        processNoted(hq.pedal.levels, pedal.audioIn, pedal.audioOut, pedal.drivenOut, frames, hq.pedal.amount,
+                     [&] { hq.process(pedal.audioIn, pedal.audioOut, pedal.drivenOut, frames); });
+        if (record.latency != nullptr) *record.latency = static_cast<float>(hq.latency());
+    }
+    static LiveLevels& levels(Record& record) { return record.hq->pedal.levels; }
+    static const void* extensionData(const char* uri) {
+        return std::strcmp(uri, LV2_WORKER__interface) == 0 ? &workerInterface : nullptr;
+    }
+};
+#endif
+
+using Record = Edition::Record;
+
+Record* asRecord(LV2_Handle handle) { return static_cast<Record*>(handle); }
 
 // Instantiation class: may allocate and read the log file; never on the audio
 // thread. A rate the filters cannot work at gives a null handle, so that the
 // host knows; nothing else has happened then.
-LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) {
     if (!usableSampleRate(sampleRate)) return nullptr;
+    const ScopedFloatMode computingMode;  // the filter designs round to nearest
     readLogLevel();
-    auto* instance = static_cast<PedalInstance*>(std::malloc(sizeof(PedalInstance)));
-    if (instance == nullptr) return nullptr;
-    instance->processor = new (std::nothrow) DistortionPedal;
-    if (instance->processor == nullptr) {
-        std::free(instance);
+    auto* record = static_cast<Record*>(std::malloc(sizeof(Record)));
+    if (record == nullptr) return nullptr;
+    if (!Edition::create(*record, sampleRate, features)) {
+        std::free(record);
         return nullptr;
     }
-    instance->initPorts();
-    instance->processor->sampleRate = static_cast<float>(sampleRate);
-    return instance;
+    return record;
 }
 
 // Audio class, but only ever called while run is not: stores a pointer, reads nothing.
-void connect_port(LV2_Handle handle, uint32_t port, void* data) { asInstance(handle)->connect(port, data); }
+void connect_port(LV2_Handle handle, uint32_t port, void* data) { Edition::connect(*asRecord(handle), port, data); }
 
 // State carries over deactivate and activate on purpose: both do nothing.
 void activate(LV2_Handle) {}
 void deactivate(LV2_Handle) {}
 
-// Audio class: allocates nothing and locks nothing; a curve change appends
-// two lines to the log file, the one system call made here. Computes in a
+// Audio class: allocates nothing and locks nothing. Computes in a
 // floating-point mode of its own and gives the host's thread its mode back.
 void run(LV2_Handle handle, uint32_t frames) {
     const ScopedFloatMode computingMode;
-    asInstance(handle)->process(frames);
+    Edition::run(*asRecord(handle), frames);
 }
 
 // Instantiation class.
 void cleanup(LV2_Handle handle) {
-    PedalInstance* instance = asInstance(handle);
-    delete instance->processor;
-    std::free(instance);
+    Record* record = asRecord(handle);
+    Edition::destroy(*record);
+    std::free(record);
 }
 
-LiveLevels* levelsOf(void* handle) { return &asInstance(handle)->processor->levels; }
+LiveLevels* levelsOf(void* handle) { return &Edition::levels(*asRecord(handle)); }
 const LiveLevelsInterface liveLevelsInterface = {levelsOf};
 
-// Discovery class: the levels for a UI in the same process.
+// Discovery class: the levels for a UI in the same process, and what the
+// edition adds.
 const void* extension_data(const char* uri) {
-    return std::strcmp(uri, liveLevelsUri) == 0 ? &liveLevelsInterface : nullptr;
+    if (std::strcmp(uri, liveLevelsUri) == 0) return &liveLevelsInterface;
+    return Edition::extensionData(uri);
 }
 
 const LV2_Descriptor descriptor = {
-    MIRVANE_PLUGIN_URI, instantiate, connect_port, activate, run, deactivate, cleanup, extension_data,
+    Edition::uri, instantiate, connect_port, activate, run, deactivate, cleanup, extension_data,
 };
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
+#include <lv2/worker/worker.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,40 @@ class Hq : public ::testing::Test {
 protected:
     FreshLog log;
 };
+
+// With the host's worker, a curve change hands its log record to the
+// worker and run writes no file; a worker that offers no schedule_work (a
+// careless host) counts as none: the record is written as the original
+// writes it, and nothing crashes.
+struct Scheduled {
+    std::vector<std::string> records;
+    static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
+        static_cast<Scheduled*>(handle)->records.emplace_back(static_cast<const char*>(data), size);
+        return LV2_WORKER_SUCCESS;
+    }
+};
+
+TEST_F(Hq, ACurveChangeIsLoggedThroughTheHostsWorkerWhenItHasOne) {
+    Scheduled scheduled;
+    for (const bool working : {true, false}) {
+        removeLogFile();
+        LV2_Worker_Schedule schedule{&scheduled, working ? &Scheduled::schedule : nullptr};
+        const LV2_Feature worker{LV2_WORKER__schedule, &schedule};
+        const LV2_Feature* features[] = {&worker, nullptr};
+        PedalHost host(48000.0, 256, hq(), features);
+        host.control(Port::curve) = 14.0f;
+        host.run(64);
+        const char* record = "hermite:\ncontrol points: 9 delta:0.300000\n";
+        if (working) {
+            ASSERT_EQ(scheduled.records.size(), 1u);
+            EXPECT_EQ(scheduled.records[0], record);
+            EXPECT_EQ(readLogFile(), std::nullopt) << "run wrote the file itself";
+        } else {
+            EXPECT_EQ(scheduled.records.size(), 1u) << "a worker without schedule_work was given work";
+            EXPECT_EQ(readLogFile(), std::optional<std::string>(record));
+        }
+    }
+}
 
 TEST_F(Hq, QualityZeroIsTheOriginalBitForBit) {
     const std::vector<float> demo = demoSignal();

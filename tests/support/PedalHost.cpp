@@ -36,11 +36,12 @@ PortValues defaultControls(const LilvPlugin* plugin) {
     return defaults;
 }
 
-PedalHost::PedalHost(double sampleRate, std::size_t capacity, const LilvPlugin* plugin)
+PedalHost::PedalHost(double sampleRate, std::size_t capacity, const LilvPlugin* plugin,
+                     const LV2_Feature* const* features)
     : input(capacity), output(capacity), driven(capacity) {
     if (plugin == nullptr) plugin = LoadedBundle::get().plugin;
     controls = defaultControls(plugin);
-    instance = lilv_plugin_instantiate(plugin, sampleRate, nullptr);
+    instance = lilv_plugin_instantiate(plugin, sampleRate, features);
     if (instance == nullptr) throw std::runtime_error("instantiate failed");
     connect(Port::in, input.data());
     connect(Port::out, output.data());

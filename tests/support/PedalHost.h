@@ -20,7 +20,8 @@ struct LoadedBundle {
 // of the original, or of the plug-in given.
 class PedalHost {
 public:
-    explicit PedalHost(double sampleRate = 48000.0, std::size_t capacity = 8192, const LilvPlugin* plugin = nullptr);
+    explicit PedalHost(double sampleRate = 48000.0, std::size_t capacity = 8192, const LilvPlugin* plugin = nullptr,
+                       const LV2_Feature* const* features = nullptr);
     ~PedalHost();
     PedalHost(const PedalHost&) = delete;
     PedalHost& operator=(const PedalHost&) = delete;
