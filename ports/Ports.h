@@ -254,6 +254,10 @@ inline constexpr ControlPort qualityControl = {
 
 constexpr std::uint64_t qualityFromPort(float value) { return stepIndex(qualityControl, value); }
 
+// The qualities by name, as the Turtle's scale points and the UI's switch
+// show them; a test holds the Turtle to these.
+inline constexpr const char* qualityLabels[qualityCount] = {"original", "anti-aliased", "oversampled"};
+
 // The controls a plug-in has, in port order from the first control port: the
 // original's 18, or the HQ edition's 19 (its quality last). A UI shows these.
 struct ControlSet {

@@ -5,7 +5,8 @@
 #   plugin, ui  ->  dsp  ->  ports  ->  curves  ->  log
 #
 # Usage: check_layers.sh [SOURCE_DIR]. Prints every include that points the
-# wrong way and fails if there is one.
+# wrong way and fails if there is one. tests/check_layers_self_test.sh
+# holds the check itself to failing on one.
 set -eu
 cd "${1:-$(dirname "$0")/..}"
 
@@ -29,7 +30,9 @@ allowed_libraries() {
 violations=$(
     for room in log ports curves dsp plugin ui; do
         [ -d "$room" ] || continue
-        find "$room" \( -name '*.h' -o -name '*.cpp' \) | sort | while read -r file; do
+        # Every source file, the chain's .inc files too.
+        find "$room" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' -o -name '*.hpp' -o -name '*.c' \) |
+            sort | while read -r file; do
             awk -v room="$room" -v rooms=" $(allowed_rooms "$room") " -v libraries=" $(allowed_libraries "$room") " \
                 -v file="$file" '
                 /^[ \t]*#[ \t]*include/ {

@@ -105,8 +105,7 @@ bool valueFromText(const ControlPort& control, const std::string& text, float& v
 }
 
 const char* qualityName(std::uint64_t quality) {
-    static const char* const names[qualityCount] = {"original", "anti-aliased", "oversampled"};
-    return names[quality < qualityCount ? quality : qualityCount - 1];
+    return qualityLabels[quality < qualityCount ? quality : qualityCount - 1];
 }
 
 std::string shortName(const ControlPort& control) {

@@ -89,7 +89,7 @@ TEST_F(Allocation, TheHqEditionsRunAllocatesNothingAtAnyQuality) {
     host.run(256);
     allocationProbe::resetCount();
     for (int block = 0; block < 300; ++block) {
-        host.quality() = static_cast<float>(block / 20 % 3);
+        host.quality() = static_cast<float>(block / 20 % qualityCount);
         host.control(Port::curve) = static_cast<float>(block % curvePresetCount);
         host.control(Port::drive) = static_cast<float>(block % 13);
         host.run(block % 2 ? 256 : 100);

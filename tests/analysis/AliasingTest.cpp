@@ -12,6 +12,7 @@
 
 #include "Aliasing.h"
 #include "PluginHost.h"
+#include "ports/Ports.h"
 #include "support/LogFile.h"
 
 namespace {
@@ -62,13 +63,13 @@ TEST_F(Aliasing, TheTopNoteOfAGuitarOnTheFuzz) {
 // 48 kHz: the signal-to-aliasing ratio below 16 kHz gains at least 12 dB at
 // the median with quality 1 and 30 dB with quality 2, and no case loses.
 TEST_F(Aliasing, EveryCurveAliasesLessAtEveryDriveFrequencyAndRate) {
-    std::vector<double> gains[3];
+    std::vector<double> gains[qualityCount];
     for (const double rate : {44100.0, 48000.0}) {
         for (const double frequency : {1000.0, 2500.0, 5000.0}) {
             for (const float drive : {12.0f, 24.0f}) {
-                for (int curve = 0; curve < 26; ++curve) {
+                for (int curve = 0; curve < static_cast<int>(curvePresetCount); ++curve) {
                     double original = 0;
-                    for (int quality = 0; quality < 3; ++quality) {
+                    for (int quality = 0; quality < static_cast<int>(qualityCount); ++quality) {
                         const Measured m = measure(frequency, rate, curve, drive, quality);
                         ASSERT_TRUE(m.ok);
                         const double ratio = m.figures.signalToAliasingDb16k;

@@ -125,6 +125,24 @@ TEST_F(Bundle, CurvePortListsEveryBuiltInCurveByNumberAndName) {
     EXPECT_TRUE(lilv_port_has_property(plugin, port, uri(LV2_CORE__enumeration)));
 }
 
+// The HQ edition's quality lists its qualities by the names the UI shows.
+TEST_F(Bundle, QualityPortListsEveryQualityByName) {
+    const LilvPlugin* hq = LoadedBundle::get().hqPlugin;
+    const LilvPort* port = lilv_plugin_get_port_by_index(hq, qualityPortIndex);
+    LilvScalePoints* points = lilv_port_get_scale_points(hq, port);
+    ASSERT_EQ(lilv_scale_points_size(points), qualityCount);
+    std::vector<std::string> labels(qualityCount);
+    LILV_FOREACH(scale_points, i, points) {
+        const LilvScalePoint* point = lilv_scale_points_get(points, i);
+        const int index = lilv_node_as_int(lilv_scale_point_get_value(point));
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, static_cast<int>(qualityCount));
+        labels[static_cast<std::size_t>(index)] = lilv_node_as_string(lilv_scale_point_get_label(point));
+    }
+    lilv_scale_points_free(points);
+    for (std::size_t index = 0; index < qualityCount; ++index) EXPECT_EQ(labels[index], qualityLabels[index]);
+}
+
 // Audacity labels a control with its unit's lv2:symbol, and without one with
 // the last part of the unit's address ("db", "levelUnit"): every unit a port
 // of either edition uses has a valid symbol that reads as the unit.

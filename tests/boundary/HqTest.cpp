@@ -236,8 +236,8 @@ TEST_F(Hq, TheToneStaysTheTone) {
         for (const double frequency : {20.0, 100.0, 1000.0, 4000.0, 7000.0, 10000.0}) {
             const auto frames = static_cast<std::size_t>(rate);  // a second; the last half measured
             const std::vector<float> sine = sineOf(frequency, 0.05, frames, rate);
-            double level[3];
-            for (int quality = 0; quality < 3; ++quality) {
+            double level[qualityCount];
+            for (int quality = 0; quality < static_cast<int>(qualityCount); ++quality) {
                 PedalHost host(rate, 256, hq());
                 host.quality() = static_cast<float>(quality);
                 host.control(Port::drive) = -12.0f;  // classic-linear, far from its corners
@@ -246,7 +246,7 @@ TEST_F(Hq, TheToneStaysTheTone) {
                 for (std::size_t n = frames / 2; n < frames; ++n) sum += static_cast<double>(out[n]) * out[n];
                 level[quality] = 10 * std::log10(sum);
             }
-            for (int quality = 1; quality < 3; ++quality)
+            for (int quality = 1; quality < static_cast<int>(qualityCount); ++quality)
                 EXPECT_NEAR(level[quality], level[0], 1.0)
                     << "quality " << quality << ", " << frequency << " Hz at " << rate;
         }
@@ -261,14 +261,14 @@ TEST_F(Hq, TheLatencyPortIsTheImpulsesDelay) {
         impulse[4000] = 0.05f;
         std::vector<std::vector<float>> outputs;
         std::vector<float> latencies;
-        for (const float quality : {0.0f, 1.0f, 2.0f}) {
+        for (std::uint32_t quality = 0; quality < qualityCount; ++quality) {
             PedalHost host(rate, 256, hq());
-            host.quality() = quality;
+            host.quality() = static_cast<float>(quality);
             host.control(Port::drive) = -12.0f;
             outputs.push_back(host.process(impulse, 256));
             latencies.push_back(host.latency());
         }
-        for (std::size_t q = 0; q < 3; ++q) {
+        for (std::size_t q = 0; q < qualityCount; ++q) {
             // The lag that lines the output up best with quality 0's.
             long best = -1;
             double bestMatch = -1e30;

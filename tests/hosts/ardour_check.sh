@@ -25,15 +25,10 @@ work="$2/ardour-$(echo "$plugin_uri" | sed 's/.*\///')"
 mkdir -p "$work"
 preset_label="Octave fuzz"
 preset_uri="$mirvane_uri#preset-octave-fuzz"
-failed=0
-pass() { echo "PASS: $shown: $1"; }
-fail() {
-    echo "FAIL: $shown: $1"
-    failed=1
-}
+. "$here/report.sh"
 
 if ! command -v ardour7-lua >/dev/null || ! command -v ardour7-new_session >/dev/null; then
-    echo "SKIP: $shown: ardour7-lua is not installed (package ardour)"
+    skip "ardour7-lua is not installed (package ardour)"
     exit 0
 fi
 
@@ -102,4 +97,4 @@ fi
 if [ "$plugin_uri" = "$mirvane_uri" ]; then
     "$here/ardour_window.sh" "$build" "$work" "$SESSION_DIR/$SESSION_NAME.ardour" || failed=1
 fi
-exit "$failed"
+report_exit

@@ -18,20 +18,15 @@ build=$1
 work=$2/window
 session_file=$3
 shown="Ardour's window"
-failed=0
-pass() { echo "PASS: $shown: $1"; }
-fail() {
-    echo "FAIL: $shown: $1"
-    failed=1
-}
+. "$(dirname "$0")/report.sh"
 for needed in ardour:ardour Xvfb:xvfb xwininfo:x11-utils; do
     if ! command -v "${needed%%:*}" >/dev/null; then
-        echo "SKIP: $shown: ${needed%%:*} is not installed (package ${needed#*:})"
+        skip "${needed%%:*} is not installed (package ${needed#*:})"
         exit 0
     fi
 done
 [ -x "$build/tools/screenshot" ] ||
-    { echo "SKIP: $shown: tools/screenshot was not built (packages libx11-dev, libcairo2-dev)"; exit 0; }
+    { skip "tools/screenshot was not built (packages libx11-dev, libcairo2-dev)"; exit 0; }
 
 mkdir -p "$work/config/ardour7"
 session_dir="$work/session"
@@ -116,4 +111,4 @@ if [ -n "${MIRVANE_PICTURES:-}" ]; then
     "$build/tools/screenshot" "Guitar: mirvane-skelt" "$MIRVANE_PICTURES/ardour.png" 5 >/dev/null
 fi
 stop
-exit "$failed"
+report_exit

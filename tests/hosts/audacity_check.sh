@@ -16,33 +16,28 @@
 # Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
 # Usage: audacity_check.sh BUILD_DIR WORK_DIR
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
+shown=Audacity
+. "$here/report.sh"
 if [ "${3:-}" != --hidden-plugins ]; then
     for needed in audacity:audacity Xvfb:xvfb unshare:util-linux; do
         if ! command -v "${needed%%:*}" >/dev/null; then
-            echo "SKIP: Audacity: ${needed%%:*} is not installed (package ${needed#*:})"
+            skip "${needed%%:*} is not installed (package ${needed#*:})"
             exit 0
         fi
     done
     if ! unshare --mount true 2>/dev/null; then
-        echo "SKIP: Audacity: no mount namespace to hide the machine's other LV2 folders in"
+        skip "no mount namespace to hide the machine's other LV2 folders in"
         exit 0
     fi
     exec unshare --mount "$0" "$1" "$2" --hidden-plugins
 fi
 build=$1
 work=$2/audacity
-here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/common.sh"
-shown=Audacity
-failed=0
-pass() { echo "PASS: $shown: $1"; }
-fail() {
-    echo "FAIL: $shown: $1"
-    failed=1
-}
 mkdir -p "$work/empty"
 mount --bind "$work/empty" /usr/lib/lv2 2>/dev/null ||
-    { echo "SKIP: $shown: cannot hide /usr/lib/lv2 (mount --bind refused)"; exit 0; }
+    { skip "cannot hide /usr/lib/lv2 (mount --bind refused)"; exit 0; }
 "$build/tools/make_demo_signal" "$work/input.wav" >/dev/null || exit 1
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
@@ -52,7 +47,7 @@ mkdir -p "$HOME/.config/audacity" "$work/projects"
 module=$(ls /usr/lib/audacity/modules/mod-script-pipe.so /usr/lib/*/audacity/modules/mod-script-pipe.so \
     2>/dev/null | head -n 1)
 if [ -z "$module" ]; then
-    echo "SKIP: $shown: no mod-script-pipe module (package audacity)"
+    skip "no mod-script-pipe module (package audacity)"
     exit 0
 fi
 # 65542 is libsndfile's WAV with 32-bit float samples; 6 the float encoding.
@@ -166,4 +161,4 @@ apply_and_compare() {
 apply_and_compare 'the factory preset "Octave fuzz"' 'Mirvane-skelt: Use_Preset="Factory Preset:Octave fuzz"' \
     --preset "$mirvane_uri#preset-octave-fuzz"
 apply_and_compare "the defaults" 'Mirvane-skelt: Use_Preset="<Factory Defaults>"'
-exit "$failed"
+report_exit

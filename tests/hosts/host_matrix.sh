@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the built bundle in the Debian LV2 hosts that work headless and checks
 # what each one renders against the project's own lilv host (tools/render).
-# A host that is missing or cannot run here is skipped with the reason printed.
+# A host that is missing or cannot run here is skipped with the reason
+# printed; with none at all the matrix exits 77, skipped.
 # It runs with a /tmp of its own (tests/private_tmp.sh), since it reads and
 # removes the plug-in's log file.
 # Usage: host_matrix.sh BUILD_DIR
@@ -21,8 +22,7 @@ hq_uri=$mirvane_hq_uri
 tools="$build/tools"
 work=$(mktemp -d)
 log=/tmp/mirvane.log
-failed=0
-passed=0
+. "$here/report.sh"
 
 jackd_pid=""
 cleanup() {
@@ -32,9 +32,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pass() { echo "PASS: $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
-skip() { echo "SKIP: $1"; }
 
 "$tools/make_demo_signal" "$work/input.wav" || exit 1
 # Controls that keep both outputs inside [-1, 1], since some hosts clip.
@@ -156,7 +153,7 @@ gui_check_once() {
     timeout 30 "jalv.$front" "$@" "$uri" >"$work/jalv-$front.out" 2>&1 &
     gui_pid=$!
     if "$tools/screenshot" "${window_name:-mirvane-skelt}" "$work/jalv-$front.png" 15 >/dev/null; then
-        shown=1
+        appeared=1
         xwininfo -root -tree >"$work/jalv-$front.tree" 2>&1
         if [ -n "${open_curve_list:-}" ]; then
             # For the README: the curve list, open below its control.
@@ -170,11 +167,11 @@ gui_check_once() {
             "$tools/screenshot" - "$work/jalv-gtk3-presets.png" 5 >/dev/null
         fi
     else
-        shown=0
+        appeared=0
     fi
     kill "$gui_pid" 2>/dev/null
     wait "$gui_pid" 2>/dev/null
-    [ "$shown" -eq 1 ]
+    [ "$appeared" -eq 1 ]
 }
 # Whether suil's module that embeds an X11 UI in the toolkit can load: for Qt 5
 # it needs libqt5x11extras5, which jalv does not depend on.
@@ -281,6 +278,7 @@ host_check() {
     cat "$work/check.out"
     passed=$((passed + $(grep -c '^PASS' "$work/check.out")))
     failed=$((failed + $(grep -c '^FAIL' "$work/check.out")))
+    skipped=$((skipped + $(grep -c '^SKIP' "$work/check.out")))
     [ "$status" -ne 0 ] && ! grep -q '^FAIL' "$work/check.out" && failed=$((failed + 1))
 }
 
@@ -307,5 +305,10 @@ host_check "$here/audacity_check.sh" "$build" "$work"
 # PipeWire's filter chain, on a daemon of its own.
 host_check "$here/pipewire_check.sh" "$build" "$work"
 
-echo "hosts: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "hosts: $passed passed, $failed failed, $skipped skipped"
+# No host ran: skipped, as ctest says it (SKIP_RETURN_CODE), not passed.
+if [ "$passed" -eq 0 ] && [ "$failed" -eq 0 ]; then
+    echo "SKIP: no host check ran"
+    exit 77
+fi
+report_exit

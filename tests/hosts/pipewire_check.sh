@@ -24,15 +24,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/common.sh"
 shipped="$here/../../docs/pipewire/guitar-through-mirvane-skelt.conf"
 shown=PipeWire
-failed=0
-pass() { echo "PASS: $shown: $1"; }
-fail() {
-    echo "FAIL: $shown: $1"
-    failed=1
-}
+. "$here/report.sh"
 for tool in pipewire pw-play pw-record pw-cli pw-link; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $shown: $tool is not installed (packages pipewire, pipewire-bin)"
+        skip "$tool is not installed (packages pipewire, pipewire-bin)"
         exit 0
     fi
 done
@@ -221,4 +216,4 @@ sed -e 's/level = 24/level = 240/' "$shipped" >"$work/level-typo.conf"
 check "the README's filter chain with level = 240" "$work/level-typo.conf" 1024 "curve=14 drive=12 level=48"
 sed -e "s|plugin = \"$mirvane_uri\"|plugin = \"$mirvane_hq_uri\"|" "$work/level-typo.conf" >"$work/hq-level-typo.conf"
 check "the HQ edition with level = 240" "$work/hq-level-typo.conf" 1024 "curve=14 drive=12 level=48"
-exit "$failed"
+report_exit
