@@ -346,63 +346,87 @@ bool X11View::idle(Editor& editor, const std::function<void(cairo_t*)>& paint, c
     return state->usable();
 }
 
-void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& parts) {
-    if (!state->usable()) return;
-    // The layout is drawn, centred where the window is larger in one
-    // direction than the layout's shape; the rest of the window is filled
-    // with the layout's background.
-    const int width = std::min({state->width, static_cast<int>(editor.layout().width) + 1, largestPictureSide});
-    const int height = std::min({state->height, static_cast<int>(editor.layout().height) + 1, largestPictureSide});
+namespace {
+
+// A rectangle of the picture, in whole pixels.
+struct Area {
+    int x, y, width, height;
+};
+
+struct Areas {
+    Area areas[4];
+    std::size_t count = 0;
+};
+
+// The rectangles to put: the whole picture, or the parts' rectangles within it.
+Areas areasToPut(bool whole, const ViewParts& parts, int width, int height) {
+    Areas put;
+    if (whole) {
+        put.areas[put.count++] = Area{0, 0, width, height};
+        return put;
+    }
+    for (std::size_t k = 0; k < parts.count && put.count < 4; ++k) {
+        const Rect& r = parts.rects[k];
+        const int x0 = std::clamp(static_cast<int>(std::floor(r.x)), 0, width);
+        const int y0 = std::clamp(static_cast<int>(std::floor(r.y)), 0, height);
+        const int x1 = std::clamp(static_cast<int>(std::ceil(r.x + r.width)), 0, width);
+        const int y1 = std::clamp(static_cast<int>(std::ceil(r.y + r.height)), 0, height);
+        if (x1 > x0 && y1 > y0) put.areas[put.count++] = Area{x0, y0, x1 - x0, y1 - y0};
+    }
+    return put;
+}
+
+// Where the picture sits: the layout, centred where the window is larger in
+// one direction than the layout's shape. True when it moved, which redraws
+// the whole.
+bool placePicture(X11View::State* state, const Editor& editor, int& width, int& height) {
+    width = std::min({state->width, static_cast<int>(editor.layout().width) + 1, largestPictureSide});
+    height = std::min({state->height, static_cast<int>(editor.layout().height) + 1, largestPictureSide});
     const int offsetX = std::max(0, (state->width - width) / 2);
     const int offsetY = std::max(0, (state->height - height) / 2);
     const bool moved = static_cast<float>(offsetX) != state->offsetX || static_cast<float>(offsetY) != state->offsetY;
     state->offsetX = static_cast<float>(offsetX);
     state->offsetY = static_cast<float>(offsetY);
+    return moved;
+}
+
+// The picture drawn in cairo's image, the whole or only the parts; false
+// where cairo could make no image (no memory, say), which is never drawn on
+// or put. `whole` comes back true where there was no picture yet to draw
+// the parts over.
+bool drawPicture(X11View::State* state, const std::function<void(cairo_t*)>& paint, const ViewParts& parts, int width,
+                 int height, bool& whole) {
     if (state->image != nullptr && (cairo_image_surface_get_width(state->image) != width ||
                                     cairo_image_surface_get_height(state->image) != height))
         state->dropImage();
-    bool whole = parts.count == 0 || parts.paint == nullptr || moved;  // a move redraws everything
     if (state->image == nullptr) {
         state->image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        whole = true;  // nothing there yet to draw parts over
+        whole = true;
     }
-    // A surface cairo could not make (no memory, say) is never drawn on or put.
     if (cairo_surface_status(state->image) != CAIRO_STATUS_SUCCESS) {
         state->dropImage();
-        return;
+        return false;
     }
     cairo_t* cr = cairo_create(state->image);
     (whole ? paint : *parts.paint)(cr);
     cairo_destroy(cr);
     cairo_surface_flush(state->image);
+    return true;
+}
 
-    // The rectangles to put, within the picture.
-    struct Area {
-        int x, y, width, height;
-    };
-    Area areas[4];
-    std::size_t areaCount = 0;
-    if (whole) {
-        areas[areaCount++] = Area{0, 0, width, height};
-    } else {
-        for (std::size_t k = 0; k < parts.count && areaCount < 4; ++k) {
-            const Rect& r = parts.rects[k];
-            const int x0 = std::clamp(static_cast<int>(std::floor(r.x)), 0, width);
-            const int y0 = std::clamp(static_cast<int>(std::floor(r.y)), 0, height);
-            const int x1 = std::clamp(static_cast<int>(std::ceil(r.x + r.width)), 0, width);
-            const int y1 = std::clamp(static_cast<int>(std::ceil(r.y + r.height)), 0, height);
-            if (x1 > x0 && y1 > y0) areas[areaCount++] = Area{x0, y0, x1 - x0, y1 - y0};
-        }
-    }
-
+// An XImage of the picture in the window's pixel format: cairo's own pixels
+// where the format is cairo's (the top byte made opaque where the visual
+// reads it), else the areas converted into a buffer of the view's. Null
+// where Xlib makes none.
+XImage* frameOf(X11View::State* state, const Areas& put, int width, int height) {
     auto* drawn = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(state->image));
     const int stride = cairo_image_surface_get_stride(state->image);
     const PixelFormat& format = state->format;
     XImage* frame = nullptr;
     if (format.asCairoDraws) {
         if (format.opaqueTop) {
-            for (std::size_t k = 0; k < areaCount; ++k) {
-                const Area& a = areas[k];
+            for (std::size_t k = 0; k < put.count; ++k) {
+                const Area& a = put.areas[k];
                 for (int row = a.y; row < a.y + a.height; ++row) {
                     std::uint32_t* line = drawn + row * (stride / 4);
                     for (int column = a.x; column < a.x + a.width; ++column) line[column] |= 0xFF000000u;
@@ -420,49 +444,68 @@ void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint
             frame->data = reinterpret_cast<char*>(state->converted.data());
         }
     }
-    if (frame == nullptr) return;
+    if (frame == nullptr) return nullptr;
     // The pixels are in this machine's byte order; Xlib swaps for a server
     // of the other.
     frame->byte_order = nativeByteOrder;
-    if (!format.asCairoDraws) {
-        for (std::size_t k = 0; k < areaCount; ++k) {
-            const Area& a = areas[k];
-            for (int row = a.y; row < a.y + a.height; ++row) {
-                const std::uint32_t* line = drawn + row * (stride / 4);
-                std::uint8_t* out = state->converted.data() + static_cast<std::size_t>(row) * frame->bytes_per_line;
-                for (int column = a.x; column < a.x + a.width; ++column) {
-                    const std::uint32_t pixel = format.pixel(line[column]);
-                    if (format.bitsPerPixel == 16) {
-                        reinterpret_cast<std::uint16_t*>(out)[column] = static_cast<std::uint16_t>(pixel);
-                    } else if (format.bitsPerPixel == 32) {
-                        reinterpret_cast<std::uint32_t*>(out)[column] = pixel;
-                    } else {
-                        XPutPixel(frame, column, row, pixel);
-                    }
+    if (format.asCairoDraws) return frame;
+    for (std::size_t k = 0; k < put.count; ++k) {
+        const Area& a = put.areas[k];
+        for (int row = a.y; row < a.y + a.height; ++row) {
+            const std::uint32_t* line = drawn + row * (stride / 4);
+            std::uint8_t* out = state->converted.data() + static_cast<std::size_t>(row) * frame->bytes_per_line;
+            for (int column = a.x; column < a.x + a.width; ++column) {
+                const std::uint32_t pixel = format.pixel(line[column]);
+                if (format.bitsPerPixel == 16) {
+                    reinterpret_cast<std::uint16_t*>(out)[column] = static_cast<std::uint16_t>(pixel);
+                } else if (format.bitsPerPixel == 32) {
+                    reinterpret_cast<std::uint32_t*>(out)[column] = pixel;
+                } else {
+                    XPutPixel(frame, column, row, pixel);
                 }
             }
         }
     }
-    for (std::size_t k = 0; k < areaCount; ++k) {
-        const Area& a = areas[k];
-        XPutImage(state->display, state->window, state->gc, frame, a.x, a.y, a.x + offsetX, a.y + offsetY,
-                  static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    return frame;
+}
+
+// Around a picture smaller than the window, its own corner's colour: the
+// layout's background.
+void fillAround(X11View::State* state, int width, int height) {
+    const auto* drawn = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(state->image));
+    const std::uint32_t corner = drawn[0];
+    const PixelFormat& format = state->format;
+    XSetForeground(state->display, state->gc,
+                   format.asCairoDraws ? (corner | (format.opaqueTop ? 0xFF000000u : 0u)) : format.pixel(corner));
+    const auto offsetX = static_cast<int>(state->offsetX), offsetY = static_cast<int>(state->offsetY);
+    const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    const auto windowWidth = static_cast<unsigned>(state->width), windowHeight = static_cast<unsigned>(state->height);
+    XFillRectangle(state->display, state->window, state->gc, 0, 0, windowWidth, static_cast<unsigned>(offsetY));
+    XFillRectangle(state->display, state->window, state->gc, 0, offsetY + height, windowWidth,
+                   windowHeight - static_cast<unsigned>(offsetY) - h);
+    XFillRectangle(state->display, state->window, state->gc, 0, offsetY, static_cast<unsigned>(offsetX), h);
+    XFillRectangle(state->display, state->window, state->gc, offsetX + width, offsetY,
+                   windowWidth - static_cast<unsigned>(offsetX) - w, h);
+}
+
+}  // namespace
+
+void X11View::repaint(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& parts) {
+    if (!state->usable()) return;
+    int width = 0, height = 0;
+    const bool moved = placePicture(state.get(), editor, width, height);
+    bool whole = parts.count == 0 || parts.paint == nullptr || moved;
+    if (!drawPicture(state.get(), paint, parts, width, height, whole)) return;
+    const Areas put = areasToPut(whole, parts, width, height);
+    XImage* frame = frameOf(state.get(), put, width, height);
+    if (frame == nullptr) return;
+    for (std::size_t k = 0; k < put.count; ++k) {
+        const Area& a = put.areas[k];
+        XPutImage(state->display, state->window, state->gc, frame, a.x, a.y, a.x + static_cast<int>(state->offsetX),
+                  a.y + static_cast<int>(state->offsetY), static_cast<unsigned>(a.width),
+                  static_cast<unsigned>(a.height));
     }
-    if (whole && (state->width > width || state->height > height)) {
-        // Around the picture, its own corner's colour: the layout's background.
-        const std::uint32_t corner = drawn[0];
-        XSetForeground(state->display, state->gc,
-                       format.asCairoDraws ? (corner | (format.opaqueTop ? 0xFF000000u : 0u)) : format.pixel(corner));
-        const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
-        const auto windowWidth = static_cast<unsigned>(state->width),
-                   windowHeight = static_cast<unsigned>(state->height);
-        XFillRectangle(state->display, state->window, state->gc, 0, 0, windowWidth, static_cast<unsigned>(offsetY));
-        XFillRectangle(state->display, state->window, state->gc, 0, offsetY + height, windowWidth,
-                       windowHeight - static_cast<unsigned>(offsetY) - h);
-        XFillRectangle(state->display, state->window, state->gc, 0, offsetY, static_cast<unsigned>(offsetX), h);
-        XFillRectangle(state->display, state->window, state->gc, offsetX + width, offsetY,
-                       windowWidth - static_cast<unsigned>(offsetX) - w, h);
-    }
+    if (whole && (state->width > width || state->height > height)) fillAround(state.get(), width, height);
     frame->data = nullptr;  // cairo's, or the converted buffer
     XDestroyImage(frame);
     XFlush(state->display);

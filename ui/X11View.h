@@ -50,7 +50,8 @@ public:
 private:
     explicit X11View(std::unique_ptr<State> opened);
     // The whole, or only `parts` when they are given and a picture is there
-    // to draw them over.
+    // to draw them over: placed, drawn, turned into the window's pixels and
+    // put, the room around it filled (X11View.cpp).
     void repaint(Editor& editor, const std::function<void(cairo_t*)>& paint, const Parts& parts = {});
 
     std::unique_ptr<State> state;
