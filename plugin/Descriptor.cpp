@@ -33,7 +33,7 @@ const struct SwitchToFlushToZeroAtLoad {
 #if !MIRVANE_HQ_EDITION
 // The original: the instance record and its processor.
 struct Edition {
-    static constexpr const char* uri = MIRVANE_PLUGIN_URI;
+    static constexpr const char* pluginUri = MIRVANE_PLUGIN_URI;
     using Record = PedalInstance;
 
     static bool create(Record& record, double sampleRate, const LV2_Feature* const*) {
@@ -82,7 +82,7 @@ const LV2_Worker_Interface workerInterface = {work, workResponse, nullptr};
 // reports. Its log records go through the host's worker when it offers one,
 // so that run makes no system call.
 struct Edition {
-    static constexpr const char* uri = MIRVANE_HQ_PLUGIN_URI;
+    static constexpr const char* pluginUri = MIRVANE_HQ_PLUGIN_URI;
     struct Record {
         PedalInstance pedal;  // ports 0 to 20; its processor is hq->pedal
         HqPedal* hq;
@@ -185,7 +185,7 @@ const void* extension_data(const char* uri) {
 }
 
 const LV2_Descriptor descriptor = {
-    Edition::uri, instantiate, connect_port, activate, run, deactivate, cleanup, extension_data,
+    Edition::pluginUri, instantiate, connect_port, activate, run, deactivate, cleanup, extension_data,
 };
 
 }  // namespace

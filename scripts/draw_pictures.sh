@@ -51,6 +51,6 @@ unset multiplot
 GNUPLOT
 echo "wrote $out/presets.png"
 scripts/aliasing_picture.sh "$build" "$out"
-MIRVANE_UI_PICTURES="$out" tests/ui/run_under_xvfb.sh "$build/tests/ui_tests" --gtest_filter=UiPictures.Draw >"$work/ui.log" 2>&1 ||
+tests/ui/run_under_xvfb.sh "$build/tests/ui_pictures" pictures "$out" >"$work/ui.log" 2>&1 ||
     { cat "$work/ui.log"; exit 1; }
 echo "wrote $out/ui.png, ui-picker.png, ui-hq.png and ui-hq-scale2.png"

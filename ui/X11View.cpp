@@ -453,7 +453,8 @@ XImage* frameOf(X11View::State* state, const Areas& put, int width, int height) 
         const Area& a = put.areas[k];
         for (int row = a.y; row < a.y + a.height; ++row) {
             const std::uint32_t* line = drawn + row * (stride / 4);
-            std::uint8_t* out = state->converted.data() + static_cast<std::size_t>(row) * frame->bytes_per_line;
+            std::uint8_t* out = state->converted.data() +
+                                static_cast<std::size_t>(row) * static_cast<std::size_t>(frame->bytes_per_line);
             for (int column = a.x; column < a.x + a.width; ++column) {
                 const std::uint32_t pixel = format.pixel(line[column]);
                 if (format.bitsPerPixel == 16) {
