@@ -78,7 +78,8 @@ bool drawPicture(const std::string& folder, bool hq, float scale, const char* na
 
 int pictures(const std::string& folder) {
     const bool drawn = drawPicture(folder, false, 1.0f, "ui.png", "ui-picker.png") &&
-                       drawPicture(folder, true, 1.0f, "ui-hq.png") && drawPicture(folder, true, 2.0f, "ui-hq-scale2.png");
+                       drawPicture(folder, true, 1.0f, "ui-hq.png") &&
+                       drawPicture(folder, true, 2.0f, "ui-hq-scale2.png");
     if (!drawn) std::fprintf(stderr, "ui_pictures: a picture could not be drawn into %s\n", folder.c_str());
     return drawn ? 0 : 1;
 }

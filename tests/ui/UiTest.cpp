@@ -396,5 +396,4 @@ TEST_F(Ui, OpensAndClosesAgainAndAgain) {
     }
 }
 
-
 }  // namespace
