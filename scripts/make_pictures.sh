@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes every picture in docs/ from the current build: those the project
 # draws itself (scripts/draw_pictures.sh: the presets' waveforms and
-# harmonics, the aliasing spectra, the UI's pictures), then, from the host
+# harmonics, the aliasing spectra, the UI's pictures; tools/curve_gallery:
+# the curves as SVG), then, from the host
 # matrix under Xvfb, jalv.gtk3's generic UI with the curve list and the
 # presets menu open (jalv-gtk3-curves.png, jalv-gtk3-presets.png) and the
 # plug-in in Ardour's window (ardour.png). The test run draws them all again
@@ -17,6 +18,7 @@ build=$(mirvane_build_dir "${1:-build}")
 out=${2:-docs}
 [ -x "$build/tools/render" ] || { cmake -S . -B "$build" && cmake --build "$build" -j "$(nproc)"; }
 scripts/draw_pictures.sh "$build" "$out"
+"$build/tools/curve_gallery" "$out/curves.svg"
 mkdir -p "$out"
 MIRVANE_PICTURES=$(cd "$out" && pwd) tests/hosts/host_matrix.sh "$build" >/dev/null
 echo "wrote $out/jalv-gtk3-curves.png, jalv-gtk3-presets.png and ardour.png"

@@ -50,5 +50,13 @@ for committed in "$docs"/*.png; do
         failed=1
     fi
 done
+# The curve gallery is drawn as text (SVG) by the curve code itself: to the byte.
+if "$build/tools/curve_gallery" "$fresh/curves.svg" >/dev/null && cmp -s "$docs/curves.svg" "$fresh/curves.svg"; then
+    echo "PASS: curves.svg is what tools/curve_gallery draws, to the byte"
+    matched=$((matched + 1))
+else
+    echo "FAIL: curves.svg has drifted from the curve code; cmake --build BUILD --target curve-gallery draws it again"
+    failed=1
+fi
 echo "pictures: $matched matched"
 exit "$failed"
