@@ -39,22 +39,31 @@ export LV2_PATH="$build/lv2"
 export SESSION_DIR="$work/ardour-session" SESSION_NAME=check PLUGIN_URI="$plugin_uri" PRESET_LABEL="$preset_label"
 ardour() { timeout 180 "$@" 2>"$work/ardour.err"; }
 
-if ! ardour ardour7-new_session -m 1 -s 48000 "$SESSION_DIR" "$SESSION_NAME" >/dev/null; then
-    cat "$work/ardour.err"
-    fail "ardour7-new_session could not make a session"
-    exit 1
-fi
 # Each script runs with the shared helpers in front of it.
 cat "$here/ardour/controls.lua" "$here/ardour/record.lua" >"$work/record.lua"
 cat "$here/ardour/controls.lua" "$here/ardour/reopen.lua" >"$work/reopen.lua"
-ardour ardour7-lua "$work/record.lua" >"$work/record.out"
-if ! grep -q '^recorded: 1 region' "$work/record.out"; then
-    cat "$work/record.out" "$work/ardour.err"
-    fail "setting up the session"
-    exit 1
-fi
+# A session with one take. Under a loaded machine Ardour now and then ends
+# the take in two regions (seen in full test runs): such a session is made
+# again, once, and the check says so.
+again=""
+for attempt in 1 2; do
+    rm -rf "$SESSION_DIR"
+    if ! ardour ardour7-new_session -m 1 -s 48000 "$SESSION_DIR" "$SESSION_NAME" >/dev/null; then
+        cat "$work/ardour.err"
+        fail "ardour7-new_session could not make a session"
+        exit 1
+    fi
+    ardour ardour7-lua "$work/record.lua" >"$work/record.out"
+    grep -q '^recorded: 1 region' "$work/record.out" && break
+    if [ "$attempt" = 2 ]; then
+        cat "$work/record.out" "$work/ardour.err"
+        fail "setting up the session: $(sed -n 's/^recorded: //p' "$work/record.out") twice"
+        exit 1
+    fi
+    again=" (made twice: the first take came as $(sed -n 's/^recorded: //p' "$work/record.out")s)"
+done
 
-grep -q '^found: mirvane-skelt' "$work/record.out" && pass "discovers the plug-in" || fail "discovery"
+grep -q '^found: mirvane-skelt' "$work/record.out" && pass "discovers the plug-in$again" || fail "discovery"
 expected_presets=$(grep -c 'a pset:Preset' "$build/lv2/mirvane-skelt.lv2/manifest.ttl")
 listed=$(sed -n 's/^presets: //p' "$work/record.out")
 if [ "$listed" = "$expected_presets" ] && grep -q "^loaded: $preset_label\$" "$work/record.out"; then
