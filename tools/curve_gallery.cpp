@@ -1,4 +1,4 @@
-// Draws the 26 built-in transfer curves as a grid of small plots, in SVG.
+// Draws the built-in transfer curves as a grid of small plots, in SVG.
 // Every value comes from the plug-in's own curve code: a curve bank loads and
 // renders each curve and the plots show the shaping table's per-sample lookup.
 #include <cstdio>

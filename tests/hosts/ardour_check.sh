@@ -4,7 +4,7 @@
 # plug-in on it with a factory preset, a take recorded for real from the
 # Dummy backend's sweep generator, then checks that
 # - Ardour discovers the plug-in and lists every factory preset,
-# - the curve control offers 26 distinct labels,
+# - the curve control offers a distinct label for each curve,
 # - Ardour's export equals the project's own render of the recorded take
 #   with the same preset, bit for bit after a one-second lead-in (before it,
 #   Ardour's running instance has settled its smoothers, a fresh one has not),
@@ -73,8 +73,10 @@ else
 fi
 labels=$(grep -c '^curve label: ' "$work/record.out")
 values=$(sed -n 's/^curve label: \([0-9]*\) .*/\1/p' "$work/record.out" | sort -un | wc -l)
-if [ "$labels" -eq 26 ] && [ "$values" -eq 26 ]; then
-    pass "the curve control offers 26 distinct labels"
+# As many as the plug-in data lists: a scale point "N name" for curve N.
+curves=$(grep -c 'rdfs:label "[0-9]* [a-z0-9-]*" ; rdf:value [0-9]* \]' "$here/../../bundle/mirvane-skelt.ttl")
+if [ "$labels" -eq "$curves" ] && [ "$values" -eq "$curves" ]; then
+    pass "the curve control offers $curves distinct labels"
 else
     fail "the curve control offers $labels labels for $values curves"
 fi

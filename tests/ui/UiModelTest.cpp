@@ -59,7 +59,7 @@ TEST(UiControl, TheWheelStepsAHundredthOfTheTravelAndTheCurveByOne) {
     const ControlPort& curve = controlPort(Port::curve);
     EXPECT_EQ(steppedValue(curve, 14.0f, 1, false), 15.0f);
     EXPECT_EQ(steppedValue(curve, 14.0f, -3, true), 11.0f);
-    EXPECT_EQ(steppedValue(curve, 25.0f, 1, false), 25.0f);
+    EXPECT_EQ(steppedValue(curve, curve.maximum, 1, false), curve.maximum);  // the last curve stays
     EXPECT_EQ(steppedValue(curve, 0.0f, -1, false), 0.0f);
 }
 
@@ -561,9 +561,12 @@ TEST_F(UiPlots, TheCurveShownIsTheCurveThePlugInPlays) {
         float port;
         std::uint64_t curve;
     };
-    const CurveCase cases[] = {{0.0f, 0},      {3.0f, 3},   {3.5f, 3},      {25.0f, 25}, {25.9f, 25},
-                               {26.0f, 25},    {1e20f, 25}, {infinity, 25}, {-0.5f, 0},  {-3.0f, 0},
-                               {-infinity, 0}, {nan, 0},    {-nan, 0}};
+    constexpr std::uint64_t last = curvePresetCount - 1;
+    constexpr auto lastValue = static_cast<float>(last);
+    const CurveCase cases[] = {
+        {0.0f, 0},     {3.0f, 3},        {3.5f, 3},  {lastValue, last}, {lastValue + 0.9f, last}, {lastValue + 1, last},
+        {1e20f, last}, {infinity, last}, {-0.5f, 0}, {-3.0f, 0},        {-infinity, 0},           {nan, 0},
+        {-nan, 0}};
     const ControlPort& curvePort = controlPort(Port::curve);
     for (const CurveCase& c : cases) {
         EXPECT_EQ(curveIndexFromPort(c.port), c.curve) << c.port;
