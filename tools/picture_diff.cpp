@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "Pixels.h"
 
-constexpr int channelReach = 48;
+namespace {
 
 cairo_surface_t* load(const char* path) {
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path);
@@ -36,14 +36,6 @@ std::uint32_t rgbAt(cairo_surface_t* surface, int x, int y) {
         case CAIRO_FORMAT_A8: return row[x] * 0x010101u;
         default: return 0;
     }
-}
-
-bool apart(std::uint32_t a, std::uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (difference > channelReach || difference < -channelReach) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -70,7 +62,7 @@ int main(int argc, char** argv) {
     } else {
         long differing = 0;
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) differing += apart(rgbAt(expected, x, y), rgbAt(fresh, x, y)) ? 1 : 0;
+            for (int x = 0; x < width; ++x) differing += pixelsApart(rgbAt(expected, x, y), rgbAt(fresh, x, y)) ? 1 : 0;
         const double share = static_cast<double>(differing) / (static_cast<double>(width) * height);
         std::printf("%ld of %d pixels apart (%.3f %%, at most %.3f %%)\n", differing, width * height, 100.0 * share,
                     100.0 * mostApart);

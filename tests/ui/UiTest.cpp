@@ -14,6 +14,7 @@
 
 #include "UiHost.h"
 #include "support/PedalHost.h"
+#include "tools/Pixels.h"
 #include "ui/Control.h"
 #include "ui/Layout.h"
 #include "ui/LiveView.h"
@@ -21,15 +22,6 @@
 namespace {
 
 std::uint32_t portIndex(Port port) { return static_cast<std::uint32_t>(port); }
-
-// Two 0xRRGGBB pixels that differ by more than a redraw's anti-aliasing.
-bool clearlyApart(std::uint32_t a, std::uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (difference > 48 || difference < -48) return true;
-    }
-    return false;
-}
 
 class Ui : public ::testing::Test {
 protected:
@@ -248,7 +240,7 @@ TEST_F(Ui, TheMetersAndTheSweptSpanShowTheInstancesSignalInEveryWindow) {
         const std::vector<std::uint32_t> lit = window->captureRgb(column, top, 1, height);
         int topLit = -1;
         for (int y = 0; y < height && topLit < 0; ++y) {
-            if (clearlyApart(lit[static_cast<std::size_t>(y)], silentBar[static_cast<std::size_t>(y)])) topLit = y;
+            if (pixelsApart(lit[static_cast<std::size_t>(y)], silentBar[static_cast<std::size_t>(y)])) topLit = y;
         }
         ASSERT_GE(topLit, 0) << "the input meter did not move in window " << (window == &first ? 1 : 2);
         // The held peak's mark is 2 px high, centred on the level.
