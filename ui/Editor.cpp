@@ -28,11 +28,15 @@ Editor::Editor(EditorHost& editorHost, float scale, ControlSet controls)
 void Editor::portEvent(std::uint32_t port, float value) {
     if (port < firstControlPort || port >= firstControlPort + current.controls.count) return;
     if (port == portIndex(Port::mix) && bypassing && value != bypassMix) bypassing = false;
-    if (port == portIndex(Port::band) && value != 0.0f) bandOnlyZero = false;
-    if (port == qualityPortIndex && qualityFromPort(value) != 0) qualityForB = qualityFromPort(value);
+    remember(port, value);
     if (portValues[port] == value) return;
     portValues[port] = value;
     dirty = true;
+}
+
+void Editor::remember(std::uint32_t port, float value) {
+    if (port == portIndex(Port::band) && value != 0.0f) bandOnlyZero = false;
+    if (port == qualityPortIndex && qualityFromPort(value) != 0) qualityForB = qualityFromPort(value);
 }
 
 std::string Editor::reading(const ControlPort& control, const LiveView* live) const {
@@ -75,8 +79,7 @@ void Editor::resize(float width, float height) {
 
 void Editor::set(Port port, float value) {
     const std::size_t index = static_cast<std::size_t>(port);
-    if (port == Port::band && value != 0.0f) bandOnlyZero = false;
-    if (port == qualityControl.port && qualityFromPort(value) != 0) qualityForB = qualityFromPort(value);
+    remember(portIndex(port), value);
     if (portValues[index] == value) return;
     portValues[index] = value;
     host.writePort(portIndex(port), value);

@@ -125,6 +125,9 @@ public:
 private:
     enum class Drag { none, knob, eqHandle };
 
+    // What a value seen, from the host or this UI, tells beyond itself: the
+    // band has moved, the quality A/B returns to.
+    void remember(std::uint32_t port, float value);
     void set(Port port, float value);
     // A change that is a gesture of its own: a click, a notch, a key.
     void setAsGesture(Port port, float value);
