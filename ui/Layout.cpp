@@ -84,8 +84,11 @@ Layout makeLayout(float scale, ControlSet controls) {
         for (std::size_t q = 0; q < qualityCount; ++q)
             layout.qualityOptions[q] = Rect{cell.x + 4 * scale, cell.y + (20 + 21 * static_cast<float>(q)) * scale,
                                             cell.width - 8 * scale, 19 * scale};
-        const Rect& drive = layout.groups[1];
-        layout.abSwitch = Rect{drive.x + drive.width - 188 * scale, drive.y + 5 * scale, 180 * scale, 16 * scale};
+        // A/B in the header of the quality's group.
+        const auto g = static_cast<std::size_t>(std::find(groupOrder.begin(), groupOrder.end(), controls[row].group) -
+                                                groupOrder.begin());
+        const Rect& group = layout.groups[g];
+        layout.abSwitch = Rect{group.x + group.width - 188 * scale, group.y + 5 * scale, 180 * scale, 16 * scale};
     }
     layout.picker = scaled(margin, margin, Layout::baseWidth - 2 * margin, Layout::baseHeight - 2 * margin, scale);
     const float cellWidth = (Layout::baseWidth - 2 * margin) / static_cast<float>(pickerColumns);
