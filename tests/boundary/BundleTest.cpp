@@ -102,22 +102,33 @@ TEST_F(Bundle, EveryControlDefaultLiesWithinItsRange) {
     }
 }
 
+// A stepped port's scale point labels by their values 0, 1, ...; a value
+// that is not one of those, or one given twice, leaves the list short.
+std::vector<std::string> scalePointLabels(const LilvPlugin* plugin, const LilvPort* port) {
+    LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
+    const std::size_t count = lilv_scale_points_size(points);
+    std::vector<std::string> labels(count);
+    std::size_t placed = 0;
+    LILV_FOREACH(scale_points, i, points) {
+        const LilvScalePoint* point = lilv_scale_points_get(points, i);
+        const int index = lilv_node_as_int(lilv_scale_point_get_value(point));
+        if (index < 0 || static_cast<std::size_t>(index) >= count || !labels[static_cast<std::size_t>(index)].empty())
+            continue;
+        labels[static_cast<std::size_t>(index)] = lilv_node_as_string(lilv_scale_point_get_label(point));
+        ++placed;
+    }
+    lilv_scale_points_free(points);
+    if (placed != count) labels.resize(placed);
+    return labels;
+}
+
 // Each label is the curve's number and its name: Ardour keys scale points by
 // label with a comparison under which "octave-x2" and "octave-x2-5" are one,
 // and listed 25 curves; with the numbers in front every label is its own.
 TEST_F(Bundle, CurvePortListsEveryBuiltInCurveByNumberAndName) {
     const LilvPort* port = lilv_plugin_get_port_by_index(plugin, static_cast<std::uint32_t>(Port::curve));
-    LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
-    ASSERT_EQ(lilv_scale_points_size(points), curvePresetCount);
-    std::vector<std::string> labels(curvePresetCount);
-    LILV_FOREACH(scale_points, i, points) {
-        const LilvScalePoint* point = lilv_scale_points_get(points, i);
-        const int index = lilv_node_as_int(lilv_scale_point_get_value(point));
-        ASSERT_GE(index, 0);
-        ASSERT_LT(index, static_cast<int>(curvePresetCount));
-        labels[static_cast<std::size_t>(index)] = lilv_node_as_string(lilv_scale_point_get_label(point));
-    }
-    lilv_scale_points_free(points);
+    const std::vector<std::string> labels = scalePointLabels(plugin, port);
+    ASSERT_EQ(labels.size(), curvePresetCount);
     for (std::size_t index = 0; index < curvePresetCount; ++index)
         EXPECT_EQ(labels[index], std::to_string(index) + " " + curvePresets[index].name);
 
@@ -128,18 +139,8 @@ TEST_F(Bundle, CurvePortListsEveryBuiltInCurveByNumberAndName) {
 // The HQ edition's quality lists its qualities by the names the UI shows.
 TEST_F(Bundle, QualityPortListsEveryQualityByName) {
     const LilvPlugin* hq = LoadedBundle::get().hqPlugin;
-    const LilvPort* port = lilv_plugin_get_port_by_index(hq, qualityPortIndex);
-    LilvScalePoints* points = lilv_port_get_scale_points(hq, port);
-    ASSERT_EQ(lilv_scale_points_size(points), qualityCount);
-    std::vector<std::string> labels(qualityCount);
-    LILV_FOREACH(scale_points, i, points) {
-        const LilvScalePoint* point = lilv_scale_points_get(points, i);
-        const int index = lilv_node_as_int(lilv_scale_point_get_value(point));
-        ASSERT_GE(index, 0);
-        ASSERT_LT(index, static_cast<int>(qualityCount));
-        labels[static_cast<std::size_t>(index)] = lilv_node_as_string(lilv_scale_point_get_label(point));
-    }
-    lilv_scale_points_free(points);
+    const std::vector<std::string> labels = scalePointLabels(hq, lilv_plugin_get_port_by_index(hq, qualityPortIndex));
+    ASSERT_EQ(labels.size(), qualityCount);
     for (std::size_t index = 0; index < qualityCount; ++index) EXPECT_EQ(labels[index], qualityLabels[index]);
 }
 
