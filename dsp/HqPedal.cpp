@@ -13,15 +13,6 @@ void designOversampling(float sampleRate, HalfBand& toTwice, HalfBand& twiceAndF
     fromTwice.design(rate);
 }
 
-// In samples at twice the rate: M of toTwice, M / 2 each of the two half
-// bands at four times, L of fromTwice less the sample it centres after the
-// frame's own (dsp/ChainSpanHq.inc); whole frames, as both M are odd and L
-// is odd.
-std::uint32_t oversampledLatency(const HalfBand& toTwice, const HalfBand& twiceAndFour,
-                                 const NyquistLowPass& fromTwice) {
-    return static_cast<std::uint32_t>((toTwice.reach + twiceAndFour.reach + fromTwice.reach - 1) / 2);
-}
-
 }  // namespace
 
 void HqPedal::setSampleRate(float sampleRate) {
@@ -30,16 +21,12 @@ void HqPedal::setSampleRate(float sampleRate) {
     compensation.design(compensationFrequency * sampleRate, compensationQ, compensationGainDb, sampleRate);
 }
 
-std::uint32_t HqPedal::latencyOf(Quality quality) const {
-    return quality == Quality::oversampled ? oversampledLatency(toTwice, twiceAndFour, fromTwice) : 0;
-}
-
 std::uint32_t latencyAt(Quality quality, float sampleRate) {
     if (quality != Quality::oversampled) return 0;
     HalfBand toTwice, twiceAndFour;
     NyquistLowPass fromTwice;
     designOversampling(sampleRate, toTwice, twiceAndFour, fromTwice);
-    return oversampledLatency(toTwice, twiceAndFour, fromTwice);
+    return HqPedal::oversampledLatency(toTwice, twiceAndFour, fromTwice);
 }
 
 const float* HqPedal::takeInput(const float* input, std::uint32_t frames) {
@@ -52,42 +39,6 @@ const float* HqPedal::takeInput(const float* input, std::uint32_t frames) {
     return spanInput + m;
 }
 
-void HqPedal::restart(Quality quality) {
-    // The integral of the lookup at 0, where the states start, so that the
-    // first step after is a true one.
-    const AntiAliasState rest{0.0, integrated.antiderivative(0.0)};
-    switch (quality) {
-        case Quality::original: break;
-        case Quality::antiAliased:
-            atRate = rest;
-            compensation.s1 = compensation.s2 = 0.0f;
-            break;
-        case Quality::oversampled:
-            atFourTimesTheRate = rest;
-            for (float& v : toTwiceHistory) v = 0.0f;
-            for (float& v : toFourHistory) v = 0.0f;
-            for (float& v : fromFourHistory) v = 0.0f;
-            for (float& v : fromTwiceHistory) v = 0.0f;
-            break;
-    }
-}
-
-namespace {
-
-// Frames a shaper runs alone before it fades in: until the one-pole's start
-// has died away, or every filter of the oversampling has filled (twice its
-// latency).
-std::uint32_t warmupOf(Quality quality, std::uint32_t latency) {
-    switch (quality) {
-        case Quality::original: return 0;
-        case Quality::antiAliased: return 16;
-        case Quality::oversampled: return 2 * latency + 16;
-    }
-    return 0;
-}
-
-}  // namespace
-
 void HqPedal::setQuality(float portValue) {
     const auto asked = static_cast<Quality>(qualityFromPort(portValue));
     pending = asked;
@@ -99,7 +50,7 @@ void HqPedal::setQuality(float portValue) {
     if (target != current || asked == current) return;  // one change at a time; finishChange takes the next
     target = asked;
     restart(asked);
-    warmupLeft = warmupOf(asked, latencyOf(Quality::oversampled));
+    warmupLeft = warmupOf(asked);
     faded = 0;
 }
 

@@ -20,8 +20,6 @@
 #include "dsp/OversamplingFilters.h"
 #include "ports/Ports.h"
 
-enum class Quality : std::uint32_t { original, antiAliased, oversampled };
-
 // What the anti-aliasing keeps of the last input: the input and its integral.
 struct AntiAliasState {
     double previous = 0.0;
@@ -57,7 +55,6 @@ public:
     Quality quality() const { return current; }
     // The frames the current quality delays the processed signal by.
     std::uint32_t latency() const { return latencyOf(current); }
-    std::uint32_t latencyOf(Quality quality) const;
 
     void process(const float* input, float* output, float* driven, std::uint32_t frames);
     void processWith(const struct HqChainPath& path, const float* input, float* output, float* driven,
@@ -89,8 +86,55 @@ public:
     std::uint32_t faded = 0;
     bool started = false;
 
-    // Clears the states of `quality`'s shaper, before it starts.
-    void restart(Quality quality);
+    // What each quality is, but for its shaper's running code
+    // (dsp/HqShapers.inc): its states (above), the frames it delays the
+    // processed signal by, the frames it runs alone before it fades in, and
+    // its start.
+
+    // In samples at twice the rate: M of toTwice, M / 2 each of the two half
+    // bands at four times, L of fromTwice less the sample it centres after
+    // the frame's own (dsp/OversamplingFilters.inc); whole frames, as both M
+    // are odd and L is odd.
+    static std::uint32_t oversampledLatency(const HalfBand& twice, const HalfBand& four, const NyquistLowPass& back) {
+        return static_cast<std::uint32_t>((twice.reach + four.reach + back.reach - 1) / 2);
+    }
+
+    std::uint32_t latencyOf(Quality quality) const {
+        return quality == Quality::oversampled ? oversampledLatency(toTwice, twiceAndFour, fromTwice) : 0;
+    }
+
+    // Until the one-pole's start has died away, or every filter of the
+    // oversampling has filled (twice its latency).
+    std::uint32_t warmupOf(Quality quality) const {
+        switch (quality) {
+            case Quality::original: return 0;
+            case Quality::antiAliased: return 16;
+            case Quality::oversampled: return 2 * latencyOf(Quality::oversampled) + 16;
+        }
+        return 0;
+    }
+
+    // Clears the states of `quality`'s shaper, before it starts: the
+    // anti-aliasing at the integral of the lookup at 0, where the states
+    // start, so that the first step after is a true one.
+    void restart(Quality quality) {
+        const AntiAliasState rest{0.0, integrated.antiderivative(0.0)};
+        switch (quality) {
+            case Quality::original: break;
+            case Quality::antiAliased:
+                atRate = rest;
+                compensation.s1 = compensation.s2 = 0.0f;
+                break;
+            case Quality::oversampled:
+                atFourTimesTheRate = rest;
+                for (float& v : toTwiceHistory) v = 0.0f;
+                for (float& v : toFourHistory) v = 0.0f;
+                for (float& v : fromFourHistory) v = 0.0f;
+                for (float& v : fromTwiceHistory) v = 0.0f;
+                break;
+        }
+    }
+
     // The span's input into spanInput, after the history, whatever the
     // quality (for a change later); returns where the span starts there.
     const float* takeInput(const float* input, std::uint32_t frames);

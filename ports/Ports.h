@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "curves/CurvePresets.h"
 
@@ -228,35 +229,42 @@ static_assert(controlPort(Port::curve).taper == Taper::stepped &&
 // The built-in curve that a value of the curve port selects.
 constexpr std::uint64_t curveIndexFromPort(float value) { return stepIndex(controlPort(Port::curve), value); }
 
-// The HQ edition: the original's 21 ports, then its quality (0 as the
-// original, bit for bit; 1 anti-aliased; 2 anti-aliased and oversampled) and
-// the latency it reports, in whole frames, as an output.
+// The HQ edition: the original's ports, then its quality and the latency it
+// reports, in whole frames, as an output. bundle/mirvane-skelt-hq.ttl.in
+// takes the quality's scale points, range and comment from the three
+// definitions below (the build reads them here), so a new quality is a name
+// in Quality, its label and its words in the description.
 constexpr std::uint32_t qualityPortIndex = portCount;
 constexpr std::uint32_t latencyPortIndex = portCount + 1;
 constexpr std::uint32_t hqPortCount = portCount + 2;
-constexpr std::uint32_t qualityCount = 3;
 
-inline constexpr ControlPort qualityControl = {
-    static_cast<Port>(qualityPortIndex),
-    "quality",
-    "Quality",
-    ControlRole::quality,
-    0,
-    PortGroup::driveAndShape,
-    Taper::stepped,
-    0.0f,
-    static_cast<float>(qualityCount - 1),
-    1.0f,
-    portRows::immediate,
-    "How the shaper is computed: 0 as the original, bit for bit; 1 anti-aliased, no "
-    "latency; 2 anti-aliased at four times the rate, cleaner still, with the latency "
-    "the latency port reports. A change crossfades."};
+// How the HQ edition computes the shaper: as the original, bit for bit;
+// anti-aliased; anti-aliased and oversampled.
+enum class Quality : std::uint32_t { original, antiAliased, oversampled };
+
+// The qualities by name, in the order of Quality, as the Turtle's scale
+// points and the UI's switch show them.
+// clang-format off
+inline constexpr const char* qualityLabels[] = {"original", "anti-aliased", "oversampled"};
+inline constexpr const char* qualityDescription = "How the shaper is computed: 0 as the original, bit for bit; 1 anti-aliased, no latency; 2 anti-aliased at four times the rate, cleaner still, with the latency the latency port reports. A change crossfades.";
+// clang-format on
+constexpr std::uint32_t qualityCount = static_cast<std::uint32_t>(std::size(qualityLabels));
+static_assert(static_cast<std::uint32_t>(Quality::oversampled) == qualityCount - 1, "one label for every quality");
+
+inline constexpr ControlPort qualityControl = {static_cast<Port>(qualityPortIndex),
+                                               "quality",
+                                               "Quality",
+                                               ControlRole::quality,
+                                               0,
+                                               PortGroup::driveAndShape,
+                                               Taper::stepped,
+                                               0.0f,
+                                               static_cast<float>(qualityCount - 1),
+                                               1.0f,
+                                               portRows::immediate,
+                                               qualityDescription};
 
 constexpr std::uint64_t qualityFromPort(float value) { return stepIndex(qualityControl, value); }
-
-// The qualities by name, as the Turtle's scale points and the UI's switch
-// show them; a test holds the Turtle to these.
-inline constexpr const char* qualityLabels[qualityCount] = {"original", "anti-aliased", "oversampled"};
 
 // The controls a plug-in has, in port order from the first control port: the
 // original's 18, or the HQ edition's 19 (its quality last). A UI shows these.
