@@ -22,12 +22,14 @@ void IntegratedTable::render(const ShapingTable& table) {
         const auto index = static_cast<long>(i);
         const double q0 = at(table, index - 1), q1 = at(table, index), q2 = at(table, index + 1),
                      q3 = at(table, index + 2);
-        // The B-spline segment of the lookup (curves/Segments.h).
+        // The B-spline segment of the lookup, in double.
+        const CubicCoefficients<double> segment = bsplineCoefficients(
+            q0, q1, q2, q3, 2.0 / 3.0, [](double v) { return v / 6.0; }, [](double v) { return v / 2.0; });
         double* k = cubic[i];
-        k[0] = (q0 + q2) / 6.0 + (2.0 / 3.0) * q1;
-        k[1] = (q2 - q0) / 2.0;
-        k[2] = (q0 + q2) / 2.0 - q1;
-        k[3] = (q1 - q2) / 2.0 + (q3 - q0) / 6.0;
+        k[0] = segment.k0;
+        k[1] = segment.k1;
+        k[2] = segment.k2;
+        k[3] = segment.k3;
         // In input units: a step of the table is 1 / scale wide.
         double* a = quartic[i];
         for (int j = 0; j < 4; ++j) a[j] = k[j] / (static_cast<double>(j + 1) * scale);
