@@ -57,6 +57,10 @@ void sendToWorker(void* context, const char* record, std::size_t length) {
     schedule->schedule_work(schedule->handle, static_cast<std::uint32_t>(length), record);
 }
 
+// Without the host's worker a record has nowhere to go but the file, which
+// run may not write: it is dropped, as the log is a diagnostic one.
+void dropRecord(void*, const char*, std::size_t) {}
+
 // The host's worker, when it offers one that can take work.
 const LV2_Worker_Schedule* workerOf(const LV2_Feature* const* features) {
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
@@ -79,8 +83,8 @@ LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_W
 const LV2_Worker_Interface workerInterface = {work, workResponse, nullptr};
 
 // The HQ edition: the original's ports, then the quality and the latency it
-// reports. Its log records go through the host's worker when it offers one,
-// so that run makes no system call.
+// reports. Its log records go through the host's worker when it offers one
+// and are dropped when it does not, so that run never makes a system call.
 struct Edition {
     static constexpr const char* pluginUri = MIRVANE_HQ_PLUGIN_URI;
     struct Record {
@@ -88,7 +92,7 @@ struct Edition {
         HqPedal* hq;
         ControlSlot quality;
         float* latency;
-        LogSink toWorker;
+        LogSink logRecords;
     };
 
     static bool create(Record& record, double sampleRate, const LV2_Feature* const* features) {
@@ -99,10 +103,10 @@ struct Edition {
         record.hq->setSampleRate(static_cast<float>(sampleRate));
         record.quality = unsetControlSlot();
         record.latency = nullptr;
-        if (const LV2_Worker_Schedule* schedule = workerOf(features)) {
-            record.toWorker = LogSink{sendToWorker, const_cast<LV2_Worker_Schedule*>(schedule)};
-            record.hq->pedal.logSink = &record.toWorker;
-        }
+        const LV2_Worker_Schedule* schedule = workerOf(features);
+        record.logRecords = schedule != nullptr ? LogSink{sendToWorker, const_cast<LV2_Worker_Schedule*>(schedule)}
+                                                : LogSink{dropRecord, nullptr};
+        record.hq->pedal.logSink = &record.logRecords;
         return true;
     }
     static void destroy(Record& record) { delete record.hq; }
@@ -115,7 +119,6 @@ struct Edition {
             record.pedal.connect(port, data);
         }
     }
-    // Without the host's worker a curve change appends its log record, as the original does.
     static void run(Record& record, std::uint32_t frames) {
         record.pedal.scanControls();
         float quality;

@@ -4,6 +4,7 @@
 #include <lv2/port-props/port-props.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
+#include <lv2/worker/worker.h>
 
 #include <algorithm>
 #include <cctype>
@@ -86,10 +87,27 @@ TEST_F(Bundle, DescriptionMatchesThePortTable) {
     }
 }
 
-TEST_F(Bundle, RequiresNoHostFeature) {
-    LilvNodes* required = lilv_plugin_get_required_features(plugin);
-    EXPECT_EQ(lilv_nodes_size(required), 0u);
-    lilv_nodes_free(required);
+// Neither plug-in requires a feature of its host. Both are live; the HQ
+// edition's run also never makes a system call (its log goes through the
+// host's worker, or nowhere), and it says so.
+TEST_F(Bundle, RequiresNoHostFeatureAndSaysWhatItIs) {
+    const struct {
+        const LilvPlugin* plugin;
+        std::vector<std::string> optional;  // sorted
+    } editions[] = {{plugin, {LV2_CORE__isLive}},
+                    {LoadedBundle::get().hqPlugin, {LV2_WORKER__schedule, LV2_CORE__hardRTCapable, LV2_CORE__isLive}}};
+    for (const auto& edition : editions) {
+        const std::string name = lilv_node_as_uri(lilv_plugin_get_uri(edition.plugin));
+        LilvNodes* required = lilv_plugin_get_required_features(edition.plugin);
+        EXPECT_EQ(lilv_nodes_size(required), 0u) << name;
+        lilv_nodes_free(required);
+        LilvNodes* optional = lilv_plugin_get_optional_features(edition.plugin);
+        std::vector<std::string> declared;
+        LILV_FOREACH(nodes, i, optional) declared.emplace_back(lilv_node_as_uri(lilv_nodes_get(optional, i)));
+        lilv_nodes_free(optional);
+        std::sort(declared.begin(), declared.end());
+        EXPECT_EQ(declared, edition.optional) << name;
+    }
 }
 
 TEST_F(Bundle, EveryControlDefaultLiesWithinItsRange) {

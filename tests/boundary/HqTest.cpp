@@ -64,9 +64,9 @@ protected:
 };
 
 // With the host's worker, a curve change hands its log record to the
-// worker and run writes no file; a worker that offers no schedule_work (a
-// careless host) counts as none: the record is written as the original
-// writes it, and nothing crashes.
+// worker and run writes no file. Without one the record is dropped, so that
+// run makes no system call; a worker that offers no schedule_work (a
+// careless host) counts as none, and nothing crashes.
 struct Scheduled {
     std::vector<std::string> records;
     static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
@@ -75,25 +75,21 @@ struct Scheduled {
     }
 };
 
-TEST_F(Hq, ACurveChangeIsLoggedThroughTheHostsWorkerWhenItHasOne) {
+TEST_F(Hq, ACurveChangeIsLoggedThroughTheHostsWorkerOrNotAtAll) {
     Scheduled scheduled;
-    for (const bool working : {true, false}) {
+    enum Worker { working, withoutScheduleWork, none };
+    for (const Worker offered : {working, withoutScheduleWork, none}) {
         removeLogFile();
-        LV2_Worker_Schedule schedule{&scheduled, working ? &Scheduled::schedule : nullptr};
+        LV2_Worker_Schedule schedule{&scheduled, offered == working ? &Scheduled::schedule : nullptr};
         const LV2_Feature worker{LV2_WORKER__schedule, &schedule};
-        const LV2_Feature* features[] = {&worker, nullptr};
+        const LV2_Feature* features[] = {offered == none ? nullptr : &worker, nullptr};
         PedalHost host(48000.0, 256, hq(), features);
         host.control(Port::curve) = 14.0f;
         host.run(64);
         const char* record = "hermite:\ncontrol points: 9 delta:0.300000\n";
-        if (working) {
-            ASSERT_EQ(scheduled.records.size(), 1u);
-            EXPECT_EQ(scheduled.records[0], record);
-            EXPECT_EQ(readLogFile(), std::nullopt) << "run wrote the file itself";
-        } else {
-            EXPECT_EQ(scheduled.records.size(), 1u) << "a worker without schedule_work was given work";
-            EXPECT_EQ(readLogFile(), std::optional<std::string>(record));
-        }
+        ASSERT_EQ(scheduled.records.size(), 1u) << "a worker without schedule_work was given work";
+        EXPECT_EQ(scheduled.records[0], record);
+        EXPECT_EQ(readLogFile(), std::nullopt) << "run wrote the file itself";
     }
 }
 
