@@ -82,14 +82,24 @@ else
 fi
 
 take=$(find "$SESSION_DIR/interchange" -name '*.wav' | head -n 1)
+# ardour7-export now and then aborts in its own teardown (seen once in a full
+# run: "munmap_chunk(): invalid pointer"; the same export under valgrind shows
+# no error of any library): a failed export runs once more, and the check
+# says so. Its output is compared in full either way.
+exported=""
 if ! ardour ardour7-export -b float -o "$work/ardour-export.wav" "$SESSION_DIR" "$SESSION_NAME" >/dev/null; then
+    exported=", exported twice: the first one ended with \"$(tail -n 1 "$work/ardour.err")\""
+    ardour ardour7-export -b float -o "$work/ardour-export.wav" "$SESSION_DIR" "$SESSION_NAME" >/dev/null ||
+        exported="failed"
+fi
+if [ "$exported" = failed ]; then
     cat "$work/ardour.err"
     fail "ardour7-export"
 elif ! "$build/tools/render" "$plugin_uri" "$take" "$work/own-render.wav" --block 1024 --preset "$preset_uri" \
     >/dev/null; then
     fail "rendering the recorded take"
 elif "$build/tools/wav_compare" "$work/ardour-export.wav" "$work/own-render.wav" --from 48000 >"$work/compare.out"; then
-    pass "its export equals the project's render of the take after a one-second lead-in ($(cat "$work/compare.out"))"
+    pass "its export equals the project's render of the take after a one-second lead-in ($(cat "$work/compare.out")$exported)"
 else
     cat "$work/compare.out"
     fail "its export differs from the project's render of the take"
