@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "curves/Segments.h"
 #include "dsp/HqChainPaths.h"

@@ -1,6 +1,7 @@
 // The HQ edition's chain built for the processor's baseline, as
 // ChainBaseline.cpp builds the original's.
 #include <cstdint>
+#include <type_traits>
 
 #include "curves/Segments.h"
 #include "dsp/HqChainPaths.h"

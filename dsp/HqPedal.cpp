@@ -18,11 +18,17 @@ void designOversampling(float sampleRate, HalfBand& toTwice, HalfBand& twiceAndF
 void HqPedal::setSampleRate(float sampleRate) {
     pedal.sampleRate = sampleRate;
     designOversampling(sampleRate, toTwice, twiceAndFour, fromTwice);
-    compensation.design(compensationFrequency * sampleRate, compensationQ, compensationGainDb, sampleRate);
+    live.design(static_cast<double>(sampleRate));
+    liveLatency = live.latency(static_cast<double>(sampleRate));
 }
 
 std::uint32_t latencyAt(Quality quality, float sampleRate) {
-    if (quality != Quality::oversampled) return 0;
+    if (quality == Quality::original) return 0;
+    if (quality == Quality::antiAliased) {
+        LiveOversampling live;
+        live.design(static_cast<double>(sampleRate));
+        return live.latency(static_cast<double>(sampleRate));
+    }
     HalfBand toTwice, twiceAndFour;
     NyquistLowPass fromTwice;
     designOversampling(sampleRate, toTwice, twiceAndFour, fromTwice);

@@ -1,19 +1,20 @@
 #pragma once
 
 // The HQ edition's processor: the original's, with the shaper made one of
-// three qualities. Quality 0 runs the original's own code, bit for bit; 1
-// shapes with first-order antiderivative anti-aliasing of the table lookup
-// (curves/IntegratedTable.h) and a peaking band that lifts back the treble
-// the anti-aliasing takes; 2 does that at four times the host's rate,
-// between the oversampling's filters (dsp/OversamplingFilters.h), without
-// the lift. Everything else, the EQs, roll-off,
-// band, mix, level and DC blocker, runs at the host's rate as in the
-// original, and the driven output is the original's. Quality 2 delays the
-// processed signal by the filters' length, whole frames that
-// latency() reports; the dry signal is delayed to match, so the blend never
-// combs. A change of quality warms the new shaper up, then crossfades to it
-// over 64 frames: no click.
+// three qualities. Quality 0 runs the original's own code, bit for bit.
+// Qualities 1 and 2 shape with first-order antiderivative anti-aliasing of
+// the table lookup (curves/IntegratedTable.h) at four times the host's rate
+// (dsp/OversamplingFilters.h): 1 between allpass half bands, about four
+// frames of delay in all, with the dry signal through the same filters so
+// that the blend lines up in phase at every frequency; 2 between
+// linear-phase filters, cleaner, with the dry signal delayed by their
+// length. Everything else, the EQs, roll-off, band, mix, level and DC
+// blocker, runs at the host's rate as in the original, and the driven
+// output is the original's. latency() reports the delay in whole frames. A
+// change of quality warms the new shaper up, then crossfades to it over 64
+// frames: no click.
 #include <cstdint>
+#include <type_traits>
 
 #include "curves/IntegratedTable.h"
 #include "dsp/DistortionPedal.h"
@@ -32,14 +33,6 @@ public:
     // Below this step between inputs the difference quotient of the integral
     // would divide rounding: the lookup at the midpoint stands in.
     static constexpr double smallestStep = 1e-6;
-    // The anti-aliasing averages over a sample: at the host's rate it takes
-    // 2.4 dB off 10 kHz at 44.1 kHz. A peaking band at 0.34 of the rate, Q
-    // 0.75, +4.55 dB gives it back to within 0.01 dB up to 10 kHz at any rate
-    // from 44.1 kHz (the response and the droop both scale with the rate),
-    // and back to 0 dB at half the rate, where it would lift the aliases.
-    static constexpr float compensationFrequency = 0.34f;  // of the rate
-    static constexpr float compensationQ = 0.75f;
-    static constexpr float compensationGainDb = 4.55f;
     // The most frames quality 2 can delay by, at the lowest rates.
     static constexpr std::uint32_t longestLatency = (NyquistLowPass::largestReach + 2 * HalfBand::largestReach - 1) / 2;
 
@@ -67,8 +60,18 @@ public:
     HalfBand toTwice;                    // from the host's rate to twice it
     HalfBand twiceAndFour;               // from twice to four times, and back
     NyquistLowPass fromTwice;            // from twice back to the host's rate
-    AntiAliasState atRate, atFourTimesTheRate;
-    PeakFilter compensation;
+    AntiAliasState atFourTimesTheRate;
+    // Quality 1's: its filters, what each of their sections keeps, the last
+    // dry value at four times the rate (for its average) and the last two
+    // pairs before the lift.
+    LiveOversampling live;
+    std::uint32_t liveLatency = 0;
+    AllpassLanes liveToTwice, liveToFour, liveFromFour;
+    BiquadLanes liveLowPass;
+    AntiAliasState liveAtFour;
+    float liveLastDry = 0.0f;
+    float liveBeforeLift[4] = {};                                 // wet and dry two values back, then one
+    float liveWaiting[2 * LiveOversampling::mostAlignment] = {};  // the pairs the alignment holds
     // The values each filter of quality 2 keeps: the last M or L of its input.
     float toTwiceHistory[HalfBand::largestReach] = {};
     float toFourHistory[HalfBand::largestReach] = {};
@@ -100,15 +103,21 @@ public:
     }
 
     std::uint32_t latencyOf(Quality quality) const {
-        return quality == Quality::oversampled ? oversampledLatency(toTwice, twiceAndFour, fromTwice) : 0;
+        switch (quality) {
+            case Quality::original: return 0;
+            case Quality::antiAliased: return liveLatency;
+            case Quality::oversampled: return oversampledLatency(toTwice, twiceAndFour, fromTwice);
+        }
+        return 0;
     }
 
-    // Until the one-pole's start has died away, or every filter of the
+    // Until the allpass sections' start has died away (their slowest pole,
+    // at 44.1 kHz, is 80 dB down after 92 frames), or every filter of the
     // oversampling has filled (twice its latency).
     std::uint32_t warmupOf(Quality quality) const {
         switch (quality) {
             case Quality::original: return 0;
-            case Quality::antiAliased: return 16;
+            case Quality::antiAliased: return 128;
             case Quality::oversampled: return 2 * latencyOf(Quality::oversampled) + 16;
         }
         return 0;
@@ -122,8 +131,12 @@ public:
         switch (quality) {
             case Quality::original: break;
             case Quality::antiAliased:
-                atRate = rest;
-                compensation.s1 = compensation.s2 = 0.0f;
+                liveAtFour = rest;
+                for (AllpassLanes* lanes : {&liveToTwice, &liveToFour, &liveFromFour}) *lanes = {};
+                liveLowPass = {};
+                liveLastDry = 0.0f;
+                for (float& v : liveBeforeLift) v = 0.0f;
+                for (float& v : liveWaiting) v = 0.0f;
                 break;
             case Quality::oversampled:
                 atFourTimesTheRate = rest;

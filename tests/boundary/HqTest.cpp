@@ -163,9 +163,11 @@ TEST_F(Hq, InputsWithNearlyNoStepShapeAsTheLookupDoes) {
             const std::vector<float> got = antiAliased.process(input.samples, 256);
             const auto late = static_cast<std::size_t>(antiAliased.latency());
             for (std::size_t n = 0; n + late < frames; ++n) ASSERT_TRUE(std::isfinite(got[n + late])) << input.name;
-            // Away from the moments the input starts and steps.
-            for (std::size_t n = settle + 256; n + late < frames; ++n) {
-                if (n > settle + 3900 && n < settle + 4600) continue;
+            // Away from the moments the input starts and steps: for 2048
+            // frames after each, the DC blocker still carries what the
+            // oversampling's ringing at the step did through the curve.
+            for (std::size_t n = settle + 2048; n + late < frames; ++n) {
+                if (n > settle + 3900 && n < settle + 4000 + 2048) continue;
                 ASSERT_NEAR(got[n + late], expected[n], 2e-4)
                     << input.name << " at quality " << quality << ", frame " << n;
             }
@@ -223,28 +225,39 @@ TEST_F(Hq, ChangingQualityWhilePlayingNeverJumps) {
     EXPECT_LE(largestStep(out, 4096), steady + 2.0f * peak / 64.0f + 1e-3f);
 }
 
-// Where the original does not alias, the other qualities sound like it: the
-// whole chain's response within 1 dB of quality 0 from 20 Hz to 10 kHz at
-// 44.1 and 48 kHz (the anti-aliasing alone would take 2.4 dB off 10 kHz at
-// 44.1 kHz, and the compensation gives it back).
+// Where the original does not alias, the other qualities sound like it: at
+// drive 0 through classic-soft, -30 dBFS sines from 20 Hz to 18 kHz come
+// out of quality 1 within 0.5 dB of quality 0's at 44.1 and 48 kHz, the
+// processed signal alone (mix 100) and half and half (mix 0), where the dry
+// signal must line up in phase with the processed one, or the two comb.
+// Quality 2's processed signal alone does too; half and half it comes within
+// 1 dB (its anti-aliasing's half value at four times the rate, which its
+// dry signal, delayed by whole frames, does not have).
 TEST_F(Hq, TheToneStaysTheTone) {
+    std::uint64_t soft = 0;
+    while (std::string(curvePresets[soft].name) != "classic-soft") ++soft;
     for (const double rate : {44100.0, 48000.0}) {
-        for (const double frequency : {20.0, 100.0, 1000.0, 4000.0, 7000.0, 10000.0}) {
-            const auto frames = static_cast<std::size_t>(rate);  // a second; the last half measured
-            const std::vector<float> sine = sineOf(frequency, 0.05, frames, rate);
-            double level[qualityCount];
-            for (int quality = 0; quality < static_cast<int>(qualityCount); ++quality) {
-                PedalHost host(rate, 256, hq());
-                host.quality() = static_cast<float>(quality);
-                host.control(Port::drive) = -12.0f;  // classic-linear, far from its corners
-                const std::vector<float> out = host.process(sine, 256);
-                double sum = 0;
-                for (std::size_t n = frames / 2; n < frames; ++n) sum += static_cast<double>(out[n]) * out[n];
-                level[quality] = 10 * std::log10(sum);
+        for (const float mix : {100.0f, 0.0f}) {
+            for (const double frequency : {20.0, 100.0, 1000.0, 4000.0, 7000.0, 10000.0, 15000.0, 18000.0}) {
+                const auto frames = static_cast<std::size_t>(rate);  // a second; the last half measured
+                const std::vector<float> sine = sineOf(frequency, 0.0316, frames, rate);
+                double level[qualityCount];
+                for (std::uint32_t quality = 0; quality < qualityCount; ++quality) {
+                    PedalHost host(rate, 256, hq());
+                    host.quality() = static_cast<float>(quality);
+                    host.control(Port::curve) = static_cast<float>(soft);
+                    host.control(Port::mix) = mix;
+                    const std::vector<float> out = host.process(sine, 256);
+                    double sum = 0;
+                    for (std::size_t n = frames / 2; n < frames; ++n) sum += static_cast<double>(out[n]) * out[n];
+                    level[quality] = 10 * std::log10(sum);
+                }
+                for (std::uint32_t quality = 1; quality < qualityCount; ++quality) {
+                    const bool combs = quality == static_cast<std::uint32_t>(Quality::oversampled) && mix < 100.0f;
+                    EXPECT_NEAR(level[quality], level[0], combs ? 1.0 : 0.5)
+                        << "quality " << quality << ", " << frequency << " Hz at " << rate << ", mix " << mix;
+                }
             }
-            for (int quality = 1; quality < static_cast<int>(qualityCount); ++quality)
-                EXPECT_NEAR(level[quality], level[0], 1.0)
-                    << "quality " << quality << ", " << frequency << " Hz at " << rate;
         }
     }
 }
@@ -277,8 +290,11 @@ TEST_F(Hq, TheLatencyPortIsTheImpulsesDelay) {
             EXPECT_EQ(static_cast<float>(best), latencies[q]) << "quality " << q << " at " << rate << " Hz";
         }
         EXPECT_EQ(latencies[0], 0.0f);
-        EXPECT_EQ(latencies[1], 0.0f);
-        EXPECT_GT(latencies[2], 0.0f);
+        EXPECT_GT(latencies[1], 0.0f);
+        if (rate <= 48000.0) {
+            EXPECT_LE(latencies[1], 4.0f) << "quality 1 is the live one: a few frames at most";
+        }
+        EXPECT_GT(latencies[2], latencies[1]);
     }
 }
 

@@ -333,8 +333,9 @@ TEST(UiEditor, TheLatencyShownIsTheInstancesAtEveryRate) {
     for (const float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
         HqPedal pedal;
         pedal.setSampleRate(rate);
-        EXPECT_EQ(latencyAt(Quality::oversampled, rate), pedal.latencyOf(Quality::oversampled)) << rate;
-        EXPECT_EQ(latencyAt(Quality::antiAliased, rate), 0u);
+        for (std::uint32_t quality = 0; quality < qualityCount; ++quality)
+            EXPECT_EQ(latencyAt(static_cast<Quality>(quality), rate), pedal.latencyOf(static_cast<Quality>(quality)))
+                << "quality " << quality << " at " << rate;
     }
 }
 

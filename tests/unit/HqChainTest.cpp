@@ -3,8 +3,10 @@
 // changes of quality, on every path of the chain this CPU runs.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ public:
         target = quality;
         restart(quality);
         warmup = quality == Quality::oversampled ? 2 * h.latencyOf(Quality::oversampled) + 16
-                                                 : (quality == Quality::antiAliased ? 16 : 0);
+                                                 : (quality == Quality::antiAliased ? 128 : 0);
         faded = 0;
     }
 
@@ -51,8 +53,8 @@ public:
             const float v = p.bias + p.gain * p.filter1.process(x);
             driven[k] = v;
             drivenHistory.push_back(v);
-            float shaped = shape(current, oldStates);
-            float dryTerm = delayedDry(current);
+            float shaped = shape(current, oldStates, x);
+            float dryTerm = dryOf(current, oldStates);
             if (target != current) {
                 float w = 1.0f;
                 if (warmup > 0) {
@@ -62,9 +64,9 @@ public:
                     ++faded;
                     w = static_cast<float>(faded) / static_cast<float>(HqPedal::fadeFrames);
                 }
-                const float incoming = shape(target, newStates);
+                const float incoming = shape(target, newStates, x);
                 shaped += w * (incoming - shaped);
-                dryTerm += w * (delayedDry(target) - dryTerm);
+                dryTerm += w * (dryOf(target, newStates) - dryTerm);
             }
             const float w = p.filter4.process(p.filter3.process(p.filter2.process(shaped)));
             output[k] = finish(w, dryTerm);
@@ -77,10 +79,35 @@ public:
     }
 
 private:
+    // An allpass half band's sections in four lanes: chain 0 for the driven
+    // and the dry signal, then chain 1 for both.
+    struct Allpass {
+        float in[AllpassHalfBand::mostSections][4] = {}, out[AllpassHalfBand::mostSections][4] = {};
+
+        // One value of each lane through every section.
+        void step(const AllpassHalfBand& band, float (&lanes)[4]) {
+            for (std::size_t i = 0; i < band.sections; ++i) {
+                for (int l = 0; l < 4; ++l) {
+                    const float y = (lanes[l] - out[i][l]) * band.lanes[i][l] + in[i][l];
+                    in[i][l] = lanes[l];
+                    out[i][l] = y;
+                    lanes[l] = y;
+                }
+            }
+        }
+    };
+
     struct States {
-        AntiAliasState atRate, atFour;
-        PeakFilter lift;
-        std::size_t drivenFrom = 0;  // the driven history's first frame this shaper has seen
+        AntiAliasState atFour;
+        // Quality 1's: its four filters, its anti-aliasing, the dry value
+        // before, the pairs before the lift, and the dry term it gives.
+        Allpass toTwice, toFour, fromFour;
+        BiquadLanes lowPass;
+        AntiAliasState liveAtFour;
+        float lastDry = 0.0f, early[2] = {}, middle[2] = {};
+        float liveDry = 0.0f;
+        std::deque<std::array<float, 2>> waiting;  // the alignment's pairs
+        std::size_t drivenFrom = 0;                // the driven history's first frame this shaper has seen
         std::vector<float> twiceUp, fourEvens, fourOdds, twiceDown;  // the values each filter has taken
     };
 
@@ -91,9 +118,12 @@ private:
     void restart(Quality quality) {
         States& s = (started && quality != current) ? newStates : oldStates;
         const AntiAliasState rest{0.0, h.integrated.antiderivative(0.0)};
-        s.atRate = s.atFour = rest;
-        s.lift = h.compensation;
-        s.lift.s1 = s.lift.s2 = 0.0f;
+        s.atFour = s.liveAtFour = rest;
+        s.toTwice = s.toFour = s.fromFour = Allpass{};
+        s.lowPass = BiquadLanes{};
+        s.lastDry = s.liveDry = 0.0f;
+        s.early[0] = s.early[1] = s.middle[0] = s.middle[1] = 0.0f;
+        s.waiting.assign(h.live.alignment, {0.0f, 0.0f});
         s.drivenFrom = drivenHistory.size();
         s.twiceUp.clear();
         s.fourEvens.clear();
@@ -123,11 +153,69 @@ private:
         return !(v >= -1e6f) ? (v == v ? -1e6f : h.pedal.curves.shaping.min) : (v > 1e6f ? 1e6f : v);
     }
 
-    float shape(Quality quality, States& s) {
+    static float held(float v, float lowest) {
+        return !(v >= -1e6f) ? (v == v ? -1e6f : lowest) : (v > 1e6f ? 1e6f : v);
+    }
+
+    // Quality 1 for one frame: the driven value `v` and the dry one `x` up to
+    // four times the rate and back, the driven one anti-aliased there, the
+    // dry one averaged, both lifted; the dry term into s.liveDry.
+    float live(States& s, float v, float x) {
+        const LiveOversampling& live = h.live;
+        float pair[2] = {held(v, h.pedal.curves.shaping.min), held(x, 0.0f)};
+        float up[4] = {pair[0], pair[1], pair[0], pair[1]};
+        s.toTwice.step(live.twice, up);
+        float four[4][2];
+        for (int half = 0; half < 2; ++half) {
+            float lanes[4] = {up[2 * half], up[2 * half + 1], up[2 * half], up[2 * half + 1]};
+            s.toFour.step(live.four, lanes);
+            for (int j = 0; j < 2; ++j) four[2 * half + j][0] = lanes[2 * j], four[2 * half + j][1] = lanes[2 * j + 1];
+        }
+        for (auto& value : four) {
+            const float late[2] = {antiAliased(s.liveAtFour, value[0]), 0.5f * (s.lastDry + value[1])};
+            s.lastDry = value[1];
+            for (int l = 0; l < 2; ++l) {
+                value[l] =
+                    LiveOversampling::liftCentre * s.middle[l] - LiveOversampling::liftSide * (s.early[l] + late[l]);
+                s.early[l] = s.middle[l];
+                s.middle[l] = late[l];
+            }
+            s.waiting.push_back({value[0], value[1]});
+            value[0] = s.waiting.front()[0], value[1] = s.waiting.front()[1];
+            s.waiting.pop_front();
+        }
+        // Down: the later value of each two into chain 0, the earlier into chain 1.
+        float twice[2][2];
+        for (int half = 0; half < 2; ++half) {
+            const float* earlier = four[2 * half];
+            const float* later = four[2 * half + 1];
+            float lanes[4] = {later[0], later[1], earlier[0], earlier[1]};
+            s.fromFour.step(live.four, lanes);
+            twice[half][0] = 0.5f * (lanes[0] + lanes[2]);
+            twice[half][1] = 0.5f * (lanes[1] + lanes[3]);
+        }
+        // To the host's rate: both values through the low-pass, the later kept.
+        const EllipticLowPass& f = live.down;
+        for (auto& value : twice) {
+            for (std::size_t i = 0; i < EllipticLowPass::sections; ++i) {
+                for (int l = 0; l < 2; ++l) {
+                    const float in = value[l];
+                    const float y = f.b0[i] * in + s.lowPass.s1[i][l];
+                    s.lowPass.s1[i][l] = f.b1[i] * in - f.a1[i] * y + s.lowPass.s2[i][l];
+                    s.lowPass.s2[i][l] = f.b2[i] * in - f.a2[i] * y;
+                    value[l] = y;
+                }
+            }
+        }
+        s.liveDry = twice[1][1];
+        return twice[1][0];
+    }
+
+    float shape(Quality quality, States& s, float x) {
         const float v = drivenHistory.back();
         switch (quality) {
             case Quality::original: return h.pedal.curves.shaping.lookup(v);
-            case Quality::antiAliased: return s.lift.process(antiAliased(s.atRate, v));
+            case Quality::antiAliased: return live(s, v, x);
             case Quality::oversampled: break;
         }
         // To twice the rate, from the driven values.
@@ -165,7 +253,8 @@ private:
         return out;
     }
 
-    float delayedDry(Quality quality) const {
+    float dryOf(Quality quality, const States& s) const {
+        if (quality == Quality::antiAliased) return s.liveDry;
         const std::size_t late = h.latencyOf(quality);
         return late < dry.size() ? dry[dry.size() - 1 - late] : 0.0f;
     }

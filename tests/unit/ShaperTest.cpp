@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "curves/Segments.h"
@@ -77,11 +78,12 @@ TEST_F(Shaper, TheAntiAliasingIsItsFormula) {
         hq.integrated.render(hq.pedal.curves.shaping);
         const IntegratedTable& table = hq.integrated;
         const AntiAliasState rest{0.0, table.antiderivative(0.0)};
-        // Four at a time, and the rest in one call of three, as the slot takes them.
-        shaperTest::AntiAliasShaper antiAliased{table, rest};
+        // Four at a time, and the rest in one call of three, on the vector
+        // path and the scalar tail.
+        AntiAliasState state = rest;
         std::vector<float> out(x.size());
-        for (std::size_t k = 0; k + 4 <= x.size() - 4; k += 4) antiAliased.four(&x[k], &out[k]);
-        antiAliased.some(&x[x.size() - 4], &out[x.size() - 4], 3);
+        for (std::size_t k = 0; k + 4 <= x.size() - 4; k += 4) shaperTest::antiAlias(table, state, &x[k], &out[k], 4);
+        shaperTest::antiAlias(table, state, &x[x.size() - 4], &out[x.size() - 4], 3);
         double previous = rest.previous;
         for (std::size_t k = 0; k + 1 < x.size(); ++k) {
             const double v = shaperTest::antiAliasInput(x[k], table);
