@@ -81,12 +81,12 @@ double ellipticCoefficient(std::size_t index, std::size_t count, double k, doubl
 
 }  // namespace
 
-void AllpassHalfBand::design(double inputRate, double passEdge, double stopDb) {
+void AllpassHalfBand::design(double inputRate, double passEdge, double stopDb, std::size_t most) {
     const double width = (inputRate - 2.0 * passEdge) / (2.0 * inputRate);
     double k = 0.0;
     const double q = nomeOf(width, k);
     sections = 1;
-    while (sections < mostSections && stopDbOf(2 * sections, q) < stopDb) ++sections;
+    while (sections < most && stopDbOf(2 * sections, q) < stopDb) ++sections;
     const std::size_t count = 2 * sections;
     for (std::size_t i = 0; i < mostSections; ++i)
         for (float& lane : lanes[i]) lane = 0.0f;
@@ -219,7 +219,7 @@ void LiveOversampling::design(double sampleRate) {
     // Twice the rate keeps the band below the edge: what lands above it
     // when it comes back folds above the edge at the host's rate. The
     // shaper's harmonics up there are already far down.
-    four.design(2.0 * sampleRate, edge, 65.0);
+    four.design(2.0 * sampleRate, edge, 65.0, mostFourSections);
     down.design();
     alignment = 0;
     const double unaligned = delay(sampleRate);

@@ -80,8 +80,8 @@ struct AllpassHalfBand {
 
     // For a signal at `inputRate` flat to `passEdge`, at least `stopDb` down
     // from the rate less that edge on (at twice `inputRate`), with the fewest
-    // sections that reach it; at most mostSections.
-    void design(double inputRate, double passEdge, double stopDb);
+    // sections that reach it; at most `most`.
+    void design(double inputRate, double passEdge, double stopDb, std::size_t most = mostSections);
     float coefficient(std::size_t index) const { return lanes[index / 2][index % 2 == 0 ? 0 : 2]; }
 
     // H at `frequency`, the filter running at twice `inputRate`.
@@ -100,8 +100,9 @@ struct AllpassLanes {
 // and let the harmonics just above it fold back into the top of the band.
 // Flat within 0.05 dB to 0.43 of the host's rate, 37 dB down at half of it
 // and 80 dB from 0.57 on; the same filter at every rate. Four biquads, each
-//   y = b0 x + s1,  s1 = b1 x - a1 y + s2,  s2 = b2 x - a2 y,
-// unity at DC, in the order they run.
+//   y = b0 x + s1,  s1 = (b1 x + s2) - a1 y,  s2 = b2 x - a2 y,
+// unity at DC, in the order they run (b1 x + s2 first: the recurrence from
+// one output to the next then waits on one product and two sums).
 struct EllipticLowPass {
     static constexpr std::size_t sections = 4;
     static constexpr double passEdge = 0.43;  // of the host's rate
@@ -138,6 +139,9 @@ struct LiveOversampling {
     // eighth: then its impulse peaks, and a signal lines up with the
     // original's, at the latency it reports, whatever the measure.
     static constexpr std::uint32_t mostAlignment = 3;
+    // The half band at four times needs one section at any rate: its band is
+    // at least 0.285 of its rate wide, 69 dB down with two coefficients.
+    static constexpr std::size_t mostFourSections = 1;
     std::uint32_t alignment = 0;
 
     void design(double sampleRate);

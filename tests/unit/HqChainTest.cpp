@@ -201,7 +201,7 @@ private:
                 for (int l = 0; l < 2; ++l) {
                     const float in = value[l];
                     const float y = f.b0[i] * in + s.lowPass.s1[i][l];
-                    s.lowPass.s1[i][l] = f.b1[i] * in - f.a1[i] * y + s.lowPass.s2[i][l];
+                    s.lowPass.s1[i][l] = (f.b1[i] * in + s.lowPass.s2[i][l]) - f.a1[i] * y;
                     s.lowPass.s2[i][l] = f.b2[i] * in - f.a2[i] * y;
                     value[l] = y;
                 }
