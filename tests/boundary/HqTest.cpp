@@ -225,6 +225,37 @@ TEST_F(Hq, ChangingQualityWhilePlayingNeverJumps) {
     EXPECT_LE(largestStep(out, 4096), steady + 2.0f * peak / 64.0f + 1e-3f);
 }
 
+// Between qualities 0 and 1 the level does not dip: through a change either
+// way, a guitar's notes (110 Hz to 1.3 kHz, each alone) keep their level
+// over every window of whole periods (at least 64 frames) to within 0.5 dB,
+// though the change moves the signal by quality 1's four frames.
+TEST_F(Hq, ChangingBetweenTheOriginalAndTheLiveQualityNeverDips) {
+    constexpr std::size_t blocks = 64, window = 64;
+    for (const double frequency : {110.0, 440.0, 1318.5}) {
+        const std::vector<float> sine = sineOf(frequency, 0.1, blocks * 256);
+        PedalHost host(48000.0, 256, hq());
+        host.control(Port::drive) = -12.0f;  // classic-linear, far from its corners
+        std::vector<float> out;
+        for (std::size_t block = 0; block < blocks; ++block) {
+            host.quality() = block / 16 % 2 == 0 ? 0.0f : 1.0f;
+            std::copy_n(sine.begin() + static_cast<std::ptrdiff_t>(block * 256), 256, host.input.begin());
+            host.run(256);
+            out.insert(out.end(), host.output.begin(), host.output.begin() + 256);
+        }
+        double lowest = 1e9, highest = -1e9;
+        const auto period = static_cast<std::size_t>(48000.0 / frequency);
+        for (std::size_t from = 8192; from + window + period < out.size(); from += 16) {
+            // Over a window of whole periods, the sine's level does not move.
+            double sum = 0;
+            const std::size_t span = (window / period + 1) * period;
+            for (std::size_t n = from; n < from + span; ++n) sum += static_cast<double>(out[n]) * out[n];
+            const double level = 10 * std::log10(sum / static_cast<double>(span));
+            lowest = std::min(lowest, level), highest = std::max(highest, level);
+        }
+        EXPECT_LT(highest - lowest, 0.5) << frequency << " Hz";
+    }
+}
+
 // Where the original does not alias, the other qualities sound like it: at
 // drive 0 through classic-soft, -30 dBFS sines from 20 Hz to 18 kHz come
 // out of quality 1 within 0.5 dB of quality 0's at 44.1 and 48 kHz, the
