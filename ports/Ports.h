@@ -239,14 +239,15 @@ constexpr std::uint32_t latencyPortIndex = portCount + 1;
 constexpr std::uint32_t hqPortCount = portCount + 2;
 
 // How the HQ edition computes the shaper: as the original, bit for bit;
-// anti-aliased; anti-aliased and oversampled.
+// anti-aliased at four times the rate between allpass and elliptic filters,
+// live; the same between linear-phase filters.
 enum class Quality : std::uint32_t { original, antiAliased, oversampled };
 
 // The qualities by name, in the order of Quality, as the Turtle's scale
 // points and the UI's switch show them.
 // clang-format off
 inline constexpr const char* qualityLabels[] = {"original", "anti-aliased", "oversampled"};
-inline constexpr const char* qualityDescription = "How the shaper is computed: 0 as the original, bit for bit; 1 anti-aliased, no latency; 2 anti-aliased at four times the rate, cleaner still, with the latency the latency port reports. A change crossfades.";
+inline constexpr const char* qualityDescription = "How the shaper is computed: 0 as the original, bit for bit; 1 anti-aliased at four times the rate, live, with a few frames of latency; 2 the same between linear-phase filters, with the longer latency the latency port reports. A change crossfades.";
 // clang-format on
 constexpr std::uint32_t qualityCount = static_cast<std::uint32_t>(std::size(qualityLabels));
 static_assert(static_cast<std::uint32_t>(Quality::oversampled) == qualityCount - 1, "one label for every quality");

@@ -19,7 +19,7 @@ for quality in 0 1 2; do
         "$work/q$quality.out")
     titles="$titles|$figures"
 done
-name() { case $1 in 0) echo "quality 0, as the original" ;; 1) echo "quality 1, anti-aliased" ;; 2) echo "quality 2, anti-aliased and oversampled" ;; esac; }
+name() { case $1 in 0) echo "quality 0, as the original" ;; 1) echo "quality 1, anti-aliased live (4 frames)" ;; 2) echo "quality 2, anti-aliased, linear phase (102 frames)" ;; esac; }
 plots=""
 for quality in 0 1 2; do
     figures=$(echo "$titles" | cut -d'|' -f$((quality + 2)))
