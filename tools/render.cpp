@@ -6,7 +6,8 @@
 // them, applied in the order given. The signal goes to the first audio input;
 // other audio and CV inputs get silence, atom inputs an empty sequence, and
 // every output other than the first audio output is discarded. A port of any
-// other kind is an error that names it. Prints the output's peak and RMS level.
+// other kind is an error that names it. Prints the output's peak and RMS
+// level, and the latency the plug-in reports, if it has a port "latency".
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,5 +88,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %zu frames, peak %.1f dBFS, RMS %.1f dBFS\n", argv[3], rendered.samples.size(), decibels(peak),
                 decibels(rms));
+    const float latency = host.outputControl("latency");
+    if (!std::isnan(latency)) std::printf("latency: %.0f frames\n", static_cast<double>(latency));
     return 0;
 }

@@ -1,9 +1,12 @@
 // Compares the first channel of two WAV files:
-//   wav_compare A B [TOLERANCE] [--from FRAME] [--frames N]
+//   wav_compare A B [TOLERANCE] [--from FRAME] [--frames N] [--late N]
 // Exits 0 when they have the same length and no sample from FRAME on (0 by
 // default) differs by more than the tolerance (0 by default); prints the
 // largest difference. With --frames, only the first N frames count, and
-// both files must have that many.
+// both files must have that many. With --late, B is N frames later than A (a
+// plug-in's latency that one host compensated and the other did not): A's
+// frame n is B's n + N, and A's last N frames, which B does not reach, are
+// not compared.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@ int main(int argc, char** argv) {
     double tolerance = 0.0;
     std::size_t from = 0;
     std::size_t frames = 0;  // 0: all, and the lengths must agree
+    std::size_t late = 0;
     const char* paths[2] = {nullptr, nullptr};
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
@@ -22,6 +26,8 @@ int main(int argc, char** argv) {
             from = std::strtoul(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::strtoul(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--late") == 0 && i + 1 < argc) {
+            late = std::strtoul(argv[++i], nullptr, 10);
         } else if (positional < 2) {
             paths[positional++] = argv[i];
         } else {
@@ -29,7 +35,7 @@ int main(int argc, char** argv) {
         }
     }
     if (positional < 2) {
-        std::fprintf(stderr, "usage: %s A.wav B.wav [TOLERANCE] [--from FRAME] [--frames N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s A.wav B.wav [TOLERANCE] [--from FRAME] [--frames N] [--late N]\n", argv[0]);
         return 2;
     }
     MonoSignal a, b;
@@ -51,14 +57,18 @@ int main(int argc, char** argv) {
     }
     double largest = 0;
     std::size_t where = from;
-    for (std::size_t n = from; n < a.samples.size(); ++n) {
-        const double difference = std::fabs(static_cast<double>(a.samples[n]) - static_cast<double>(b.samples[n]));
+    const std::size_t compared = a.samples.size() > late ? a.samples.size() - late : 0;
+    for (std::size_t n = from; n < compared; ++n) {
+        const double difference =
+            std::fabs(static_cast<double>(a.samples[n]) - static_cast<double>(b.samples[n + late]));
         if (!(difference <= largest)) {
             largest = difference;
             where = n;
         }
     }
-    std::printf("%zu frames, largest difference from frame %zu on: %.3g at frame %zu\n", a.samples.size(), from,
-                largest, where);
+    std::printf("%zu frames, largest difference from frame %zu on: %.3g at frame %zu", a.samples.size(), from, largest,
+                where);
+    if (late > 0) std::printf(", the second %zu frames later", late);
+    std::printf("\n");
     return largest <= tolerance ? 0 : 1;
 }

@@ -7,7 +7,9 @@
 # - the curve control offers a distinct label for each curve,
 # - Ardour's export equals the project's own render of the recorded take
 #   with the same preset, bit for bit after a one-second lead-in (before it,
-#   Ardour's running instance has settled its smoothers, a fresh one has not),
+#   Ardour's running instance has settled its smoothers, a fresh one has not)
+#   and as many frames earlier as the plug-in's latency (Ardour compensates
+#   it, the render does not),
 # - the controls and the preset name survive saving and reopening,
 # - and, for the original, Ardour's GUI shows the plug-in's own UI in its
 #   window (ardour_window.sh).
@@ -96,9 +98,11 @@ if [ "$exported" = failed ]; then
     cat "$work/ardour.err"
     fail "ardour7-export"
 elif ! "$build/tools/render" "$plugin_uri" "$take" "$work/own-render.wav" --block 1024 --preset "$preset_uri" \
-    >/dev/null; then
+    >"$work/render.out"; then
     fail "rendering the recorded take"
-elif "$build/tools/wav_compare" "$work/ardour-export.wav" "$work/own-render.wav" --from 48000 >"$work/compare.out"; then
+elif "$build/tools/wav_compare" "$work/ardour-export.wav" "$work/own-render.wav" --from 48000 \
+    --late "$(sed -n 's/^latency: \([0-9]*\) frames$/\1/p' "$work/render.out" | grep . || echo 0)" \
+    >"$work/compare.out"; then
     pass "its export equals the project's render of the take after a one-second lead-in ($(cat "$work/compare.out")$exported)"
 else
     cat "$work/compare.out"
