@@ -36,7 +36,18 @@ machine=$(od -An -tx1 -j18 -N2 "$cross/lv2/mirvane-skelt.lv2/libmirvane-skelt.so
 [ "$machine" = b700 ] || { echo "FAIL: the cross build's library is for machine 0x$machine, not AArch64"; exit 1; }
 
 echo "-- the tests, under qemu-aarch64"
-ctest --test-dir "$cross" --no-tests=error --output-on-failure -j "$(nproc)"
+# A test program that skips whole (no private /tmp, say) passes in ctest's
+# count: each is said here, with its reason, as a SKIP line.
+ctest --test-dir "$cross" --no-tests=error --output-on-failure -j "$(nproc)" >"$cross/ctest.log" 2>&1 ||
+    { cat "$cross/ctest.log"; exit 1; }
+cat "$cross/ctest.log"
+total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$cross/ctest.log")
+skipped=$(grep -c '(Skipped)$' "$cross/ctest.log" || true)
+if [ "$skipped" -gt 0 ]; then
+    why=$(grep -h '^SKIP: ' "$cross/Testing/Temporary/LastTest.log" | sed 's/^SKIP: //' | sort -u | paste -sd ';' -)
+    echo "SKIP: $skipped of $total arm64 test programs under qemu-user: $why"
+fi
+echo "arm64: $((total - skipped)) of $total test programs ran"
 
 echo "-- renders, arm64 against x86-64"
 work=$(mktemp -d "$cross/renders.XXXXXX")
