@@ -21,7 +21,13 @@ mirvane_install_missing() {
     [ -z "$missing" ] && return 0
     echo "Installing:$missing"
     sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages; run as root: apt-get install$missing" >&2
+            return 1
+        fi
+        sudo="sudo"
+    fi
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
@@ -33,6 +39,10 @@ mirvane_install_arm64_tools() {
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        if [ -n "$sudo" ] && ! command -v sudo >/dev/null; then
+            echo "The arm64 tools are missing; run as root: dpkg --add-architecture arm64" >&2
+            return 1
+        fi
         $sudo dpkg --add-architecture arm64 || return 1
     fi
     mirvane_install_missing g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 liblilv-dev:arm64 \

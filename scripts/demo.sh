@@ -8,7 +8,9 @@ mirvane_install_missing
 
 build=$(mirvane_build_dir "${BUILD_DIR:-build}")
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$build/install"
-cmake --build "$build" -j "$(nproc)"
+# What the demo runs and installs only; scripts/test.sh builds the rest.
+cmake --build "$build" -j "$(nproc)" --target mirvane-skelt mirvane-skelt-hq mirvane-skelt-ui package-changelog \
+    make_demo_signal render
 cmake --install "$build"
 
 lv2_path="$build/install/lib/lv2"
@@ -16,8 +18,10 @@ uri=$mirvane_uri
 echo
 echo "Installed bundle: $lv2_path/mirvane-skelt.lv2"
 echo "Plug-ins that lilv finds there (LV2_PATH=$lv2_path):"
-LV2_PATH="$lv2_path" lv2ls
-LV2_PATH="$lv2_path:/usr/lib/lv2" lv2info "$uri" | sed -n '1,12p'
+LV2_PATH="$lv2_path" lv2ls | sed 's/^/  /'
+echo
+echo "The first lines of what lv2info says of $uri:"
+LV2_PATH="$lv2_path:/usr/lib/lv2" lv2info "$uri" | sed -n '2,12p'
 
 # Render the project's own demo signal through the installed bundle, in blocks
 # of 256 frames as a real host runs it.

@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 mirvane_install_missing lv2file lv2proc jalv jackd2 valgrind clang-14 libclang-rt-14-dev \
     ardour xvfb libxtst-dev libqt5x11extras5 x11-utils xdotool libgtk2.0-0 libfftw3-dev dpkg-dev \
-    pipewire pipewire-bin libspa-0.2-modules audacity gnuplot-nox
+    pipewire pipewire-bin libspa-0.2-modules audacity gnuplot-nox lintian
 
 jobs=$(nproc)
 echo "== format and layers"

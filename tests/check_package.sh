@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the Debian package from a build tree and installs it into a scratch
-# root, as dpkg would unpack it: the bundle must be in /usr/lib/lv2, lilv must
-# find the plug-in there with every preset, and the installed library must
-# play audio through a preset. A cross build's programs run under the
+# root, as dpkg would unpack it: the bundle must be in /usr/lib/lv2 and the
+# copyright and changelog in /usr/share/doc/mirvane-skelt, lintian (when
+# installed) must find no error and no warning, lilv must find the plug-in
+# there with every preset, and the installed library must play audio through
+# a preset. A cross build's programs run under the
 # emulator given (lilv's own tools read only the Turtle files).
 # Usage: check_package.sh BUILD_DIR [EMULATOR]
 set -eu
@@ -20,6 +22,21 @@ echo "built $(basename "$package")"
 dpkg-deb -I "$package" | grep -E '^ (Package|Version|Architecture|Depends):'
 dpkg-deb -x "$package" "$work/root"
 bundle="$work/root/usr/lib/lv2/mirvane-skelt.lv2"
+for file in copyright changelog.gz; do
+    [ -f "$work/root/usr/share/doc/mirvane-skelt/$file" ] ||
+        { echo "FAIL: $file is not in /usr/share/doc/mirvane-skelt"; exit 1; }
+done
+if command -v lintian >/dev/null; then
+    # --no-cfg: the machine's lintian settings do not count.
+    if ! lintian --no-cfg --fail-on error,warning "$package" >"$work/lintian.log" 2>&1; then
+        cat "$work/lintian.log"
+        echo "FAIL: lintian finds errors or warnings in $(basename "$package")"
+        exit 1
+    fi
+    echo "PASS: lintian finds no error and no warning in $(basename "$package")"
+else
+    echo "SKIP: lintian is not installed (package lintian)"
+fi
 for file in manifest.ttl mirvane-skelt.ttl mirvane-skelt-hq.ttl mirvane-skelt-ui.ttl presets.ttl libmirvane-skelt.so \
     libmirvane-skelt-hq.so libmirvane-skelt-ui.so; do
     [ -f "$bundle/$file" ] || { echo "FAIL: $file is not in /usr/lib/lv2/mirvane-skelt.lv2"; exit 1; }
