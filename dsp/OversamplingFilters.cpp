@@ -81,8 +81,13 @@ double ellipticCoefficient(std::size_t index, std::size_t count, double k, doubl
 
 }  // namespace
 
+// The widest transition the design takes, of the doubled rate: at half of
+// it the pass band would be nothing and the design divide by zero. Only
+// rates above 950 kHz ask for more.
+constexpr double widestTransition = 0.49;
+
 void AllpassHalfBand::design(double inputRate, double passEdge, double stopDb, std::size_t most) {
-    const double width = (inputRate - 2.0 * passEdge) / (2.0 * inputRate);
+    const double width = std::min(widestTransition, (inputRate - 2.0 * passEdge) / (2.0 * inputRate));
     double k = 0.0;
     const double q = nomeOf(width, k);
     sections = 1;

@@ -46,7 +46,8 @@ TEST(Oversampling, FlatTo20kHzAndDeepWhereItWouldFold) {
 
 // Any rate a host may give, up to the largest float, designs filters of odd
 // lengths within their bounds; where the transition rounds to nothing, the
-// longest.
+// longest. Quality 1's allpass sections are stable at every rate, where the
+// band to keep is a vanishing part of it too.
 TEST(Oversampling, EveryRateDesignsWholeFilters) {
     for (const float rate : {1.0f, 8000.0f, 1e7f, 1e20f, std::numeric_limits<float>::max()}) {
         auto h = std::make_unique<HqPedal>();
@@ -56,6 +57,10 @@ TEST(Oversampling, EveryRateDesignsWholeFilters) {
             EXPECT_LE(reach, HalfBand::largestReach) << rate;
         }
         EXPECT_LE(h->latencyOf(Quality::oversampled), HqPedal::longestLatency) << rate;
+        for (const AllpassHalfBand* band : {&h->live.twice, &h->live.four})
+            for (std::size_t index = 0; index < 2 * band->sections; ++index)
+                EXPECT_LT(std::fabs(band->coefficient(index)), 1.0f) << rate << ", coefficient " << index;
+        EXPECT_LE(h->latencyOf(Quality::antiAliased), HqPedal::longestLatency) << rate;
     }
 }
 
