@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 #include "dsp/Numbers.h"
 
@@ -42,6 +43,15 @@ bool designableRate(float sampleRate) {
     // Below that the frequency clamp's lower end flushes to 0 and a design
     // there puts its poles on the unit circle.
     return std::isfinite(sampleRate) && sampleRate > 0.0f && std::isnormal(lowestFraction * sampleRate);
+}
+
+bool usableSampleRate(double sampleRate) {
+    // Compared in double first, so that a nonsense rate is refused before any
+    // conversion (which would overflow) is made.
+    if (!(std::isfinite(sampleRate) && sampleRate > 0.0 &&
+          sampleRate <= static_cast<double>(std::numeric_limits<float>::max())))
+        return false;
+    return designableRate(static_cast<float>(sampleRate));
 }
 
 PeakCoefficients designPeak(float frequency, float q, float gainDb, float sampleRate) {

@@ -23,6 +23,9 @@ PeakCoefficients designPeak(float frequency, float q, float gainDb, float sample
 // Whether designs at this rate hold: a positive, finite rate whose lowest
 // design frequency (a small fraction of it) is still a normal float.
 bool designableRate(float sampleRate);
+// Whether the host's rate is one the filters can be designed at once it is a
+// float: positive and finite, and not so small that the designs fail.
+bool usableSampleRate(double sampleRate);
 
 // |H| at `frequency`, in double precision: what a response drawing or a check
 // of the design reads.

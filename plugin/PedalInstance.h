@@ -2,13 +2,9 @@
 
 #include <cstdint>
 
+#include "dsp/ControlSlot.h"
 #include "dsp/DistortionPedal.h"
-#include "plugin/Controls.h"
 #include "ports/Ports.h"
-
-// Whether the host's rate is one the filters can be designed at once it is a
-// float: positive and finite, and not so small that the designs fail.
-bool usableSampleRate(double sampleRate);
 
 // The record behind the plug-in handle: plain data, taken with malloc and
 // filled field by field. One control slot per row of the port table

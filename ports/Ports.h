@@ -56,6 +56,24 @@ enum class ControlRole : std::uint8_t {
     quality,          // the HQ edition's shaper: as the original, anti-aliased, or oversampled too
 };
 
+// The unit a role's values are in, as the Turtle's units:unit names it and
+// hosts without the Turtle show it: "" where none applies.
+constexpr const char* unitSymbol(ControlRole role) {
+    switch (role) {
+        case ControlRole::driveGain:
+        case ControlRole::filterGain: return "dB";
+        case ControlRole::filterFrequency: return "Hz";
+        case ControlRole::outputLevel: return "dB+36";
+        case ControlRole::bias: return "FS";
+        case ControlRole::mix: return "%";
+        case ControlRole::filterQ:
+        case ControlRole::bandAmount:
+        case ControlRole::curve:
+        case ControlRole::quality: return "";
+    }
+    return "";
+}
+
 // Sections in which hosts and the UI show the controls.
 enum class PortGroup : std::uint8_t { preEq, driveAndShape, post1, post2, post3, output };
 

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Holds the rooms to their layers: each may include only the rooms below it,
-# and only the two library boundaries see LV2 (the UI also X11 and cairo).
+# only the two library boundaries see LV2 (the UI also X11 and cairo), and
+# only formats/ sees DPF (its headers are named "Distrho*.hpp" or "Distrho*.h").
 #
 #   plugin, ui  ->  dsp  ->  ports  ->  curves  ->  log
+#   formats     ->  ui's editor and painter, dsp, ports, curves, log, and the
+#                   presets generated from bundle/
 #
 # Usage: check_layers.sh [SOURCE_DIR]. Prints every include that points the
 # wrong way and fails if there is one. tests/check_layers_self_test.sh
@@ -16,6 +19,7 @@ allowed_rooms() {
         ports) echo "curves log" ;;
         dsp) echo "ports curves log" ;;
         plugin | ui) echo "dsp ports curves log" ;;
+        formats) echo "ui dsp ports curves log bundle" ;;
         *) echo "" ;;
     esac
 }
@@ -23,12 +27,13 @@ allowed_libraries() {
     case $1 in
         plugin) echo "lv2" ;;
         ui) echo "lv2 X11 cairo" ;;
+        formats) echo "cairo DPF" ;;
         *) echo "" ;;
     esac
 }
 
 violations=$(
-    for room in log ports curves dsp plugin ui; do
+    for room in log ports curves dsp plugin ui formats; do
         [ -d "$room" ] || continue
         # Every source file, the chain's .inc files too.
         find "$room" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' -o -name '*.hpp' -o -name '*.c' \) |
@@ -39,6 +44,10 @@ violations=$(
                     if (match($0, /"[^"]*"/)) {
                         target = substr($0, RSTART + 1, RLENGTH - 2)
                         slash = index(target, "/")
+                        if (slash == 0 && target ~ /^Distrho[A-Za-z]*\.h(pp)?$/) {
+                            if (index(libraries, " DPF ") == 0) print file ":" NR ": " room " may not include DPF (\"" target "\")"
+                            next
+                        }
                         if (slash == 0) { print file ":" NR ": \"" target "\" does not name its room"; next }
                         other = substr(target, 1, slash - 1)
                         if (other != room && index(rooms, " " other " ") == 0)

@@ -1,4 +1,4 @@
-#include "plugin/Controls.h"
+#include "dsp/ControlSlot.h"
 
 #include <cstring>
 
