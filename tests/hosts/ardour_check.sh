@@ -14,16 +14,19 @@
 # - and, for the original, Ardour's GUI shows the plug-in's own UI in its
 #   window (ardour_window.sh).
 # Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
-# Usage: ardour_check.sh BUILD_DIR WORK_DIR [PLUGIN_URI], the original by
-# default; for the HQ edition, its default quality.
+# Usage: ardour_check.sh BUILD_DIR WORK_DIR [PLUGIN_URI [vst3]], the original
+# by default; for the HQ edition, its default quality; with vst3, the HQ
+# edition's VST3 (formats/), compared with the LV2 HQ edition's render.
 set -u
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/common.sh"
 plugin_uri=${3:-$mirvane_uri}
+format=${4:-lv2}
 shown="Ardour"
 [ "$plugin_uri" = "$mirvane_uri" ] || shown="Ardour, HQ edition"
-work="$2/ardour-$(echo "$plugin_uri" | sed 's/.*\///')"
+[ "$format" = vst3 ] && shown="Ardour, HQ edition as VST3"
+work="$2/ardour-$(echo "$plugin_uri" | sed 's/.*\///')-$format"
 mkdir -p "$work"
 preset_label="Octave fuzz"
 preset_uri="$mirvane_uri#preset-octave-fuzz"
@@ -39,7 +42,37 @@ fi
 export XDG_CONFIG_HOME="$work/ardour-config" XDG_CACHE_HOME="$work/ardour-cache"
 export LV2_PATH="$build/lv2"
 export SESSION_DIR="$work/ardour-session" SESSION_NAME=check PLUGIN_URI="$plugin_uri" PRESET_LABEL="$preset_label"
+export PLUGIN_TYPE=LV2
 ardour() { timeout 180 "$@" 2>"$work/ardour.err"; }
+if [ "$format" = vst3 ]; then
+    # The VST3 where Ardour looks for one, in a home of the check's own, and
+    # validated by Ardour's own scanner, which writes the cache Ardour reads.
+    vst3="$build/bin/mirvane-skelt-hq.vst3"
+    scanner=/usr/lib/ardour7/ardour-vst3-scanner
+    if [ ! -d "$vst3" ]; then
+        skip "no VST3 built (formats/ needs dpf-source)"
+        exit 0
+    fi
+    if [ ! -x "$scanner" ]; then
+        skip "Ardour's VST3 scanner is not installed (package ardour)"
+        exit 0
+    fi
+    export HOME="$work/home"
+    mkdir -p "$HOME/.vst3"
+    ln -sfn "$vst3" "$HOME/.vst3/"
+    if LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -f -v "$HOME/.vst3/mirvane-skelt-hq.vst3" \
+        >"$work/scan.out" 2>&1 && grep -q "^\[Info\]: Found Plugin: mirvane-skelt HQ\$" "$work/scan.out" &&
+        grep -q 'n_inputs="1" n_outputs="1"' "$work/scan.out"; then
+        pass "Ardour's VST3 scanner validates it: mirvane-skelt HQ, one input and one output"
+    else
+        cat "$work/scan.out"
+        fail "Ardour's VST3 scanner"
+        exit 1
+    fi
+    export PLUGIN_URI="mirvane-skelt HQ" PLUGIN_TYPE=VST3
+    PRESET_LABELS=$(sed -n 's/^\trdfs:label "\(.*\)" ;$/\1/p' "$here/../../bundle/presets.ttl" | paste -sd '|')
+    export PRESET_LABELS
+fi
 
 # Each script runs with the shared helpers in front of it.
 cat "$here/ardour/controls.lua" "$here/ardour/record.lua" >"$work/record.lua"
@@ -66,6 +99,19 @@ for attempt in 1 2; do
 done
 
 grep -q '^found: mirvane-skelt' "$work/record.out" && pass "discovers the plug-in$again" || fail "discovery"
+if [ "$format" = vst3 ]; then
+    # Its parameters are the LV2 edition's controls, by name and in order,
+    # and the bypass (DPF's program change comes first, hidden).
+    sed -n 's/^parameter: //p' "$work/record.out" >"$work/parameters.txt"
+    { echo hidden; sed -n 's/^\tlv2:name "\(.*\)" ;$/\1/p' "$here/../../bundle/mirvane-skelt.ttl" |
+        sed '1,/^Driven$/d'; echo Quality; echo Bypass; } >"$work/expected-parameters.txt"
+    if cmp -s "$work/parameters.txt" "$work/expected-parameters.txt"; then
+        pass "its $(($(wc -l <"$work/parameters.txt") - 2)) parameters are the LV2 edition's controls, in order, and the bypass"
+    else
+        diff "$work/expected-parameters.txt" "$work/parameters.txt"
+        fail "its parameters differ from the LV2 edition's controls"
+    fi
+fi
 expected_presets=$(grep -c 'a pset:Preset' "$build/lv2/mirvane-skelt.lv2/manifest.ttl")
 listed=$(sed -n 's/^presets: //p' "$work/record.out")
 if [ "$listed" = "$expected_presets" ] && grep -q "^loaded: $preset_label\$" "$work/record.out"; then
@@ -77,7 +123,11 @@ labels=$(grep -c '^curve label: ' "$work/record.out")
 values=$(sed -n 's/^curve label: \([0-9]*\) .*/\1/p' "$work/record.out" | sort -un | wc -l)
 # As many as the plug-in data lists: a scale point "N name" for curve N.
 curves=$(grep -c 'rdfs:label "[0-9]* [a-z0-9-]*" ; rdf:value [0-9]* \]' "$here/../../bundle/mirvane-skelt.ttl")
-if [ "$labels" -eq "$curves" ] && [ "$values" -eq "$curves" ]; then
+if [ "$format" = vst3 ]; then
+    # The same enumeration of DPF's as the CLAP's, whose labels the CLAP
+    # host of the tests reads (tests/formats/ClapTest.cpp).
+    skip "the curve's labels: Ardour gives Lua no scale points of a VST3's parameters"
+elif [ "$labels" -eq "$curves" ] && [ "$values" -eq "$curves" ]; then
     pass "the curve control offers $curves distinct labels"
 else
     fail "the curve control offers $labels labels for $values curves"

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the built bundle in the Debian LV2 hosts that work headless and checks
+# Runs the built bundle (and the HQ edition's VST3) in the Debian hosts that work headless and checks
 # what each one renders against the project's own lilv host (tools/render).
 # A host that is missing or cannot run here is skipped with the reason
 # printed; with none at all the matrix exits 77, skipped.
@@ -286,6 +286,8 @@ host_check() {
 for plugin in "$uri" "$hq_uri"; do
     host_check "$here/ardour_check.sh" "$build" "$work" "$plugin"
 done
+# And the HQ edition's VST3 (formats/), against the LV2 edition's render.
+host_check "$here/ardour_check.sh" "$build" "$work" "$hq_uri" vst3
 
 # Qtractor: its engine needs the ALSA sequencer as well as JACK. Without
 # /dev/snd/seq (no snd-seq kernel module, as in a VM) it starts, says "The
