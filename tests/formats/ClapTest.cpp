@@ -8,8 +8,8 @@
 #include <clap/ext/latency.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
-#include <clap/plugin-factory.h>
 #include <clap/host.h>
+#include <clap/plugin-factory.h>
 #include <clap/plugin.h>
 #include <clap/process.h>
 #include <dlfcn.h>
