@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the built bundle, and the HQ edition's VST3, in the Debian hosts that
-# work headless and checks what each one renders against the project's own lilv host (tools/render).
+# work headless and checks what each one renders against the project's own
+# lilv host (tools/render).
 # A host that is missing or cannot run here is skipped with the reason
 # printed; with none at all the matrix exits 77, skipped.
 # It runs with a /tmp of its own (tests/private_tmp.sh), since it reads and
