@@ -46,6 +46,10 @@ public:
         setGeometryConstraints(static_cast<uint>(Layout::baseWidth / 2), static_cast<uint>(Layout::baseHeight / 2),
                                false, false);
         setSize(static_cast<uint>(layout.width), static_cast<uint>(layout.height));
+        // A name of its own, as the LV2 UI's window has: what a host's
+        // window list and the tests find it by (the JACK program names its
+        // window after its client).
+        getWindow().setTitle("mirvane-skelt HQ UI");
     }
 
     ~HqUi() override {

@@ -13,7 +13,7 @@ mirvane_build_dir() {
 # one of them is missing.
 mirvane_install_missing() {
     packages="cmake g++ make pkg-config lv2-dev libx11-dev libcairo2-dev liblilv-dev lilv-utils sordi libgtest-dev \
-        libbenchmark-dev clang-format $*"
+        libbenchmark-dev clang-format dpf-source $*"
     missing=""
     for package in $packages; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"

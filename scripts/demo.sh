@@ -8,9 +8,12 @@ mirvane_install_missing
 
 build=$(mirvane_build_dir "${BUILD_DIR:-build}")
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$build/install"
-# What the demo runs and installs only; scripts/test.sh builds the rest.
+# What the demo runs and installs only; scripts/test.sh builds the rest. The
+# other formats where dpf-source let the build make them.
+formats=""
+grep -q '^MIRVANE_FORMATS:BOOL=ON$' "$build/CMakeCache.txt" && formats="mirvane_formats package-manual"
 cmake --build "$build" -j "$(nproc)" --target mirvane-skelt mirvane-skelt-hq mirvane-skelt-ui package-changelog \
-    make_demo_signal render
+    make_demo_signal render $formats
 cmake --install "$build"
 
 lv2_path="$build/install/lib/lv2"
@@ -20,6 +23,13 @@ echo "Installed bundle: $lv2_path/mirvane-skelt.lv2"
 echo "Plug-ins that lilv finds there (LV2_PATH=$lv2_path):"
 LV2_PATH="$lv2_path" lv2ls | sed 's/^/  /'
 echo
+if [ -n "$formats" ]; then
+    echo "The HQ edition as VST3, CLAP and JACK program, installed beside it:"
+    for file in lib/vst3/mirvane-skelt-hq.vst3 lib/clap/mirvane-skelt-hq.clap bin/mirvane-skelt-hq; do
+        echo "  $build/install/$file"
+    done
+    echo
+fi
 echo "The first lines of what lv2info says of $uri:"
 LV2_PATH="$lv2_path:/usr/lib/lv2" lv2info "$uri" | sed -n '2,12p'
 

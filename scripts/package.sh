@@ -11,8 +11,9 @@ mirvane_install_missing dpkg-dev
 build=$(mirvane_build_dir "${BUILD_DIR:-build}")
 package="$build/package"
 # -U: whatever an earlier configure of this folder stored, the bundle goes to
-# the prefix's lib/lv2.
-cmake -S . -B "$package" -U MIRVANE_LV2_INSTALL_DIR -DCMAKE_BUILD_TYPE=Release -DMIRVANE_BUILD_TESTS=OFF \
+# the prefix's lib/lv2, the VST3 and CLAP to lib/vst3 and lib/clap, the JACK
+# program to bin.
+cmake -S . -B "$package" -U 'MIRVANE_*_INSTALL_DIR' -DCMAKE_BUILD_TYPE=Release -DMIRVANE_BUILD_TESTS=OFF \
     -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$package" -j "$(nproc)"
 (cd "$package" && cpack -G DEB >/dev/null)

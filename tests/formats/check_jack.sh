@@ -4,7 +4,9 @@
 # ports, reports on them the latency of its default quality (the frames the
 # LV2 HQ edition's latency port reports at the server's rate), and plays a
 # signal: JACK's metronome into its input, its output recorded by jack_rec,
-# not silent (the dummy server's capture port, recorded beside it, is).
+# not silent (the dummy server's capture port, recorded beside it, is), and
+# its window shows the UI moving with that signal (the meters). With
+# MIRVANE_PICTURES set, the window goes there as jack-program.png.
 # Usage: check_jack.sh PROGRAM BUILD_DIR, under tests/ui/run_under_xvfb.sh.
 set -u
 program=$1
@@ -69,3 +71,12 @@ wait "$recording"
     { cat "$work/compare.out"; fail "its output stayed silent while the metronome played into it"; }
 grep -q 'largest difference' "$work/compare.out" || { cat "$work/compare.out"; fail "no recording to compare"; }
 echo "PASS: plays the metronome through ($(cat "$work/compare.out"), against the silent capture port)"
+
+# The window is named after the JACK client.
+"$build/tools/screenshot" "$client" "$work/first.png" 10 >/dev/null || fail "no window named \"$client\""
+sleep 1
+"$build/tools/screenshot" "$client" "$work/later.png" 5 >/dev/null
+cmp -s "$work/first.png" "$work/later.png" && fail "its window shows the same picture a second apart while it plays"
+echo "PASS: its window shows the UI, moving with the signal"
+[ -n "${MIRVANE_PICTURES:-}" ] && mkdir -p "$MIRVANE_PICTURES" && cp "$work/later.png" "$MIRVANE_PICTURES/jack-program.png"
+exit 0

@@ -11,8 +11,8 @@
 #   and as many frames earlier as the plug-in's latency (Ardour compensates
 #   it, the render does not),
 # - the controls and the preset name survive saving and reopening,
-# - and, for the original, Ardour's GUI shows the plug-in's own UI in its
-#   window (ardour_window.sh).
+# - and, for the original and the VST3, Ardour's GUI shows the plug-in's own
+#   UI in its window (ardour_window.sh).
 # Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
 # Usage: ardour_check.sh BUILD_DIR WORK_DIR [PLUGIN_URI [vst3]], the original
 # by default; for the HQ edition, its default quality; with vst3, the HQ
@@ -169,7 +169,9 @@ else
     cat "$work/ardour.err"
     fail "the state after reopening"
 fi
-if [ "$plugin_uri" = "$mirvane_uri" ]; then
+if [ "$format" = vst3 ]; then
+    "$here/ardour_window.sh" "$build" "$work" "$SESSION_DIR/$SESSION_NAME.ardour" vst3 || failed=1
+elif [ "$plugin_uri" = "$mirvane_uri" ]; then
     "$here/ardour_window.sh" "$build" "$work" "$SESSION_DIR/$SESSION_NAME.ardour" || failed=1
 fi
 report_exit

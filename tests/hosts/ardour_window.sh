@@ -12,12 +12,24 @@
 # and the "Engine I/O device has changed" question (the same device as the
 # session was recorded with).
 # Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
-# Usage: ardour_window.sh BUILD_DIR WORK_DIR SESSION_FILE
+# Usage: ardour_window.sh BUILD_DIR WORK_DIR SESSION_FILE [vst3], the last
+# for a session holding the HQ edition's VST3 (found in $HOME/.vst3), whose
+# UI is DPF's window with the same face; its picture is ardour-vst3.png.
 set -u
 build=$1
 work=$2/window
 session_file=$3
+format=${4:-lv2}
 shown="Ardour's window"
+processor_name="mirvane-skelt"
+ui_name="mirvane-skelt UI"
+picture=ardour.png
+if [ "$format" = vst3 ]; then
+    shown="Ardour's VST3 window"
+    processor_name="mirvane-skelt HQ"
+    ui_name="mirvane-skelt HQ UI"
+    picture=ardour-vst3.png
+fi
 . "$(dirname "$0")/report.sh"
 for needed in ardour:ardour Xvfb:xvfb xwininfo:x11-utils; do
     if ! command -v "${needed%%:*}" >/dev/null; then
@@ -28,7 +40,9 @@ done
 [ -x "$build/tools/screenshot" ] ||
     { skip "tools/screenshot was not built (packages libx11-dev, libcairo2-dev)"; exit 0; }
 
-mkdir -p "$work/config/ardour7"
+mkdir -p "$work/config/ardour7" "$work/cache"
+# A VST3 is known to Ardour from the cache its scanner wrote for the caller.
+[ "$format" = vst3 ] && [ -d "${XDG_CACHE_HOME:-}/ardour7" ] && cp -r "$XDG_CACHE_HOME/ardour7" "$work/cache/"
 session_dir="$work/session"
 rm -rf "$session_dir"
 cp -r "$(dirname "$session_file")" "$session_dir"
@@ -58,7 +72,7 @@ EOF
 # Ardour names a processor's window after its route and its own id; 34
 # pixels above the UI are Ardour's preset bar.
 route=$(sed -n 's/.*<Route [^>]* id="\([0-9]*\)" name="Guitar".*/\1/p' "$session")
-processor=$(sed -n 's/.*<Processor id="\([0-9]*\)" name="mirvane-skelt".*/\1/p' "$session")
+processor=$(sed -n "s/.*<Processor id=\"\([0-9]*\)\" name=\"$processor_name\".*/\1/p" "$session")
 sed -i -e "s|^</Session>|  <Extra><UI><Window name=\"P-$route-$processor\" visible=\"1\" x-off=\"0\" y-off=\"0\" \
 x-size=\"960\" y-size=\"634\"/></UI></Extra>\n</Session>|" \
     -e 's/name="session-monitoring" value=""/name="session-monitoring" value="MonitorInput"/' "$session"
@@ -76,7 +90,7 @@ stop() {
     kill "$xvfb_pid" 2>/dev/null
 }
 
-if ! "$build/tools/screenshot" "mirvane-skelt UI" "$work/ui-first.png" 90 >/dev/null; then
+if ! "$build/tools/screenshot" "$ui_name" "$work/ui-first.png" 90 >/dev/null; then
     xwininfo -root -tree >"$work/tree" 2>&1
     "$build/tools/screenshot" - "$work/screen.png" 1 >/dev/null
     tail -n 20 "$work/ardour.out"
@@ -86,7 +100,13 @@ if ! "$build/tools/screenshot" "mirvane-skelt UI" "$work/ui-first.png" 90 >/dev/
     exit 1
 fi
 sleep 2
-ui=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "mirvane-skelt UI".*/\1/p' | head -n 1)
+ui=$(xwininfo -root -tree | sed -n "s/^ *\(0x[0-9a-f]*\) \"$ui_name\".*/\1/p" | head -n 1)
+if [ -z "$ui" ]; then
+    xwininfo -root -tree | grep '"' | grep -v 'has no name' | head -n 20
+    fail "no window named exactly \"$ui_name\""
+    stop
+    exit 1
+fi
 parent=$(xwininfo -children -id "$ui" | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
 size_of() { xwininfo -id "$1" | sed -n 's/.*Width: \([0-9]*\)/\1/p; s/.*Height: \([0-9]*\)/\1/p' | tr '\n' x; }
 ui_size=$(size_of "$ui")
@@ -101,14 +121,14 @@ if [ "$ui_size" = "$parent_size" ]; then
 else
     fail "the UI is ${ui_size%x} in a room of ${parent_size%x}"
 fi
-"$build/tools/screenshot" "mirvane-skelt UI" "$work/ui-later.png" 5 >/dev/null
+"$build/tools/screenshot" "$ui_name" "$work/ui-later.png" 5 >/dev/null
 if ! cmp -s "$work/ui-first.png" "$work/ui-later.png"; then
     pass "the UI moves with the signal Ardour plays through the plug-in"
 else
     fail "the UI shows the same picture two seconds apart while a sweep plays through it"
 fi
 if [ -n "${MIRVANE_PICTURES:-}" ]; then
-    "$build/tools/screenshot" "Guitar: mirvane-skelt" "$MIRVANE_PICTURES/ardour.png" 5 >/dev/null
+    "$build/tools/screenshot" "Guitar: mirvane-skelt" "$MIRVANE_PICTURES/$picture" 5 >/dev/null
 fi
 stop
 report_exit
