@@ -225,6 +225,10 @@ private:
         for (uint32_t k = 0; k < frames; ++k) {
             if (bypassed && bypassFade < bypassFadeFrames) ++bypassFade;
             if (!bypassed && bypassFade > 0) --bypassFade;
+            if (bypassFade == bypassFadeFrames) {
+                out[k] = delayed[k];  // the input itself, to the bit
+                continue;
+            }
             const float weight = static_cast<float>(bypassFade) / static_cast<float>(bypassFadeFrames);
             out[k] = out[k] + weight * (delayed[k] - out[k]);
         }

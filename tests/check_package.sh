@@ -42,6 +42,18 @@ for file in manifest.ttl mirvane-skelt.ttl mirvane-skelt-hq.ttl mirvane-skelt-ui
     [ -f "$bundle/$file" ] || { echo "FAIL: $file is not in /usr/lib/lv2/mirvane-skelt.lv2"; exit 1; }
 done
 
+# The other formats, where this build makes them.
+if grep -q '^MIRVANE_FORMATS:BOOL=ON$' "$build/CMakeCache.txt"; then
+    for file in usr/lib/vst3/mirvane-skelt-hq.vst3/Contents/*-linux/mirvane-skelt-hq.so usr/lib/clap/mirvane-skelt-hq.clap \
+        usr/bin/mirvane-skelt-hq usr/share/man/man1/mirvane-skelt-hq.1.gz; do
+        # shellcheck disable=SC2086 # the VST3's architecture folder is a pattern
+        [ -f $work/root/$file ] || { echo "FAIL: /$file is not in the package"; exit 1; }
+    done
+    $emulator "$work/root/usr/bin/mirvane-skelt-hq" --help | grep -q '^Usage:' ||
+        { echo "FAIL: the packaged JACK program does not answer --help"; exit 1; }
+    echo "PASS: the package holds the VST3 in /usr/lib/vst3, the CLAP in /usr/lib/clap and the JACK program in /usr/bin"
+fi
+
 export LV2_PATH="$work/root/usr/lib/lv2"
 info=$(lv2info "$mirvane_uri")
 expected=$(grep -c 'a pset:Preset' "$bundle/manifest.ttl")

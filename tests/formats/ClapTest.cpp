@@ -304,6 +304,31 @@ TEST(Clap, RendersAsTheLv2EditionBitForBit) {
     }
 }
 
+// The host's bypass: the input, as late as the output was, once the fade is
+// through; then back to what the LV2 edition plays.
+TEST(Clap, BypassPlaysTheInputAsLateAsTheOutput) {
+    const std::vector<float> signal = guitarLike(48000);
+    constexpr std::uint32_t bypassRow = static_cast<std::uint32_t>(mostControls);
+    for (const float quality : {0.0f, 1.0f, 2.0f}) {
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        ClapHost host(true);
+        ClapInstance clap(host);
+        ASSERT_TRUE(clap.ready);
+        clap.start();
+        const std::vector<Change> changes = {
+            {0, row(Port::drive), 18.0f}, {0, qualityRow, quality}, {40, bypassRow, 1.0f}, {120, bypassRow, 0.0f}};
+        const std::vector<float> output = clap.render(signal, changes);
+        const std::uint32_t latency = clap.latency->get(clap.plugin);
+        // From a block after the fade in, to the block the bypass ends.
+        for (std::size_t k = 41 * block; k < 120 * block; ++k)
+            ASSERT_EQ(output[k], k >= latency ? signal[k - latency] : 0.0f) << "frame " << k;
+        // The processor ran on through the bypass: after the fade out, the
+        // output is the LV2 edition's, which was never bypassed.
+        const std::vector<float> lv2 = renderLv2(signal, {changes[0], changes[1]});
+        for (std::size_t k = 121 * block; k < signal.size(); ++k) ASSERT_EQ(output[k], lv2[k]) << "frame " << k;
+    }
+}
+
 TEST(Clap, StateComesBackAsSaved) {
     const std::vector<float> signal = guitarLike(24000);
     const std::vector<Change> settings = {
