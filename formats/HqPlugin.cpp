@@ -13,6 +13,7 @@
 #include "dsp/ControlSlot.h"
 #include "dsp/FloatMode.h"
 #include "dsp/HqPedal.h"
+#include "dsp/LiveLevels.h"
 #include "dsp/PeakFilter.h"
 #include "formats/Parameters.h"
 #include "log/Log.h"
@@ -64,7 +65,10 @@ public:
         bufferSizeChanged(getBufferSize());
     }
 
-    LiveLevels* levels() { return hq != nullptr ? &hq->pedal.levels : nullptr; }
+    // The plug-in's own, not the processor's: a new rate makes a new
+    // processor, and a UI reading the levels must not be left holding the
+    // old one's.
+    LiveLevels* levels() { return &liveLevels; }
 
 protected:
     const char* getLabel() const override { return "mirvane_skelt_hq"; }
@@ -194,17 +198,17 @@ private:
     // One block as the LV2 edition's run: the scan, the quality, the
     // processor with its levels noted; then the bypass.
     void runBlock(const float* in, float* out, uint32_t frames) {
-        // Before the processor writes `out`, which may be `in`.
-        const bool fading = bypassed || bypassFade > 0;
-        if (fading) delayInput(in, frames);
+        // Before the processor writes `out`, which may be `in`; always, so
+        // that a bypass finds the input of the frames before it.
+        delayInput(in, frames);
         scanControls(hq->pedal, slots);
         float value;
         if (quality.changed(value)) hq->setQuality(value);
         HqPedal& pedal = *hq;
         float* drivenOut = driven.data();
-        processNoted(pedal.pedal.levels, in, out, drivenOut, frames, pedal.pedal.amount,
+        processNoted(liveLevels, in, out, drivenOut, frames, pedal.pedal.amount,
                      [&] { pedal.process(in, out, drivenOut, frames); });
-        if (fading) blendBypass(out, frames);
+        if (bypassed || bypassFade > 0) blendBypass(out, frames);
     }
 
     // The input as late as the processed signal, into `delayed`.
@@ -235,6 +239,7 @@ private:
     }
 
     std::unique_ptr<HqPedal> hq;
+    LiveLevels liveLevels;
     float values[mostControls] = {};
     ControlSlot slots[controlPortCount] = {};
     ControlSlot quality = {};
