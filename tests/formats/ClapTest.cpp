@@ -96,14 +96,25 @@ struct ClapHost {
     int restarts = 0, callbacks = 0, latencyChanges = 0;
 };
 
-// The .clap loaded and one plug-in instance of it.
+// The .clap, loaded and initialised once and kept for the test program's
+// life, as hosts keep a plug-in's library: DPF's wrapper keeps data it
+// allocates once in its statics, which unloading it would leave behind.
+const clap_plugin_entry_t* clapEntry() {
+    static const clap_plugin_entry_t* const entry = [] {
+        void* library = dlopen(MIRVANE_TEST_CLAP, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return static_cast<const clap_plugin_entry_t*>(nullptr);
+        const auto* found = static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry"));
+        return found != nullptr && found->init(MIRVANE_TEST_CLAP) ? found : nullptr;
+    }();
+    return entry;
+}
+
+// One plug-in instance of the .clap.
 class ClapInstance {
 public:
     explicit ClapInstance(ClapHost& owner) {
-        library = dlopen(MIRVANE_TEST_CLAP, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return;
-        entry = static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry"));
-        if (entry == nullptr || !entry->init(MIRVANE_TEST_CLAP)) return;
+        entry = clapEntry();
+        if (entry == nullptr) return;
         const auto* factory = static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
         if (factory == nullptr || factory->get_plugin_count(factory) != 1) return;
         descriptor = factory->get_plugin_descriptor(factory, 0);
@@ -115,12 +126,9 @@ public:
         ready = params != nullptr && latency != nullptr && state != nullptr;
     }
     ~ClapInstance() {
-        if (plugin != nullptr) {
-            if (active) stop();
-            plugin->destroy(plugin);
-        }
-        if (entry != nullptr) entry->deinit();
-        if (library != nullptr) dlclose(library);
+        if (plugin == nullptr) return;
+        if (active) stop();
+        plugin->destroy(plugin);
     }
     ClapInstance(const ClapInstance&) = delete;
     ClapInstance& operator=(const ClapInstance&) = delete;
@@ -216,7 +224,6 @@ public:
         return state->load(plugin, &stream);
     }
 
-    void* library = nullptr;
     const clap_plugin_entry_t* entry = nullptr;
     const clap_plugin_descriptor_t* descriptor = nullptr;
     const clap_plugin_t* plugin = nullptr;
