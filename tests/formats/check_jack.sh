@@ -25,15 +25,24 @@ done
 work=$(mktemp -d)
 server="mirvane-jack-check-$$"
 export JACK_DEFAULT_SERVER="$server"
+# The clients end first and the server last, so that each takes down what
+# it made in /dev/shm, which every JACK server on the machine shares; what a
+# client killed in its stride leaves there of this server is removed by name.
 pids=""
+jackd_pid=""
 cleanup() {
     for pid in $pids; do kill "$pid" 2>/dev/null; done
-    wait 2>/dev/null
+    for pid in $pids; do wait "$pid" 2>/dev/null; done
+    if [ -n "$jackd_pid" ]; then
+        kill "$jackd_pid" 2>/dev/null
+        wait "$jackd_pid" 2>/dev/null
+    fi
+    rm -f /dev/shm/jack_sem.*_"$server"_*
     rm -rf "$work"
 }
 trap cleanup EXIT
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.out" 2>&1 &
-pids="$!"
+jackd_pid=$!
 for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 jack_lsp >/dev/null 2>&1 || { cat "$work/jackd.out"; echo "SKIP: the dummy JACK server did not start"; exit 77; }
 
@@ -73,10 +82,16 @@ grep -q 'largest difference' "$work/compare.out" || { cat "$work/compare.out"; f
 echo "PASS: plays the metronome through ($(cat "$work/compare.out"), against the silent capture port)"
 
 # The window is named after the JACK client.
+# A beat is 250 ms: pictures taken a whole number of beats apart can match,
+# so the waits between them are not.
 "$build/tools/screenshot" "$client" "$work/first.png" 10 >/dev/null || fail "no window named \"$client\""
-sleep 1
-"$build/tools/screenshot" "$client" "$work/later.png" 5 >/dev/null
-cmp -s "$work/first.png" "$work/later.png" && fail "its window shows the same picture a second apart while it plays"
+moved=""
+for wait in 0.33 0.61 1.13; do
+    sleep "$wait"
+    "$build/tools/screenshot" "$client" "$work/later.png" 5 >/dev/null
+    cmp -s "$work/first.png" "$work/later.png" || { moved=yes; break; }
+done
+[ -n "$moved" ] || fail "its window shows the same picture at three moments while it plays"
 echo "PASS: its window shows the UI, moving with the signal"
 [ -n "${MIRVANE_PICTURES:-}" ] && mkdir -p "$MIRVANE_PICTURES" && cp "$work/later.png" "$MIRVANE_PICTURES/jack-program.png"
 exit 0
