@@ -201,6 +201,36 @@ TEST_F(Bundle, EveryUnitHasASymbolThatReadsAsTheUnit) {
     }
 }
 
+// The unit the other formats show for each control (unitSymbol, read by
+// formats/) is the unit its port declares: for the project's own units their
+// units:symbol, for LV2's the symbol a host prints for them.
+TEST_F(Bundle, TheOtherFormatsShowEachPortsUnit) {
+    const std::map<std::string, std::string> shown = {
+        {LV2_UNITS__db, "dB"}, {LV2_UNITS__hz, "Hz"}, {LV2_UNITS__pc, "%"}, {LV2_UNITS__coef, ""}};
+    LilvNode* unitProperty = uri(LV2_UNITS__unit);
+    LilvNode* unitSymbolProperty = uri(LV2_UNITS__symbol);
+    const LilvPlugin* hq = LoadedBundle::get().hqPlugin;
+    for (const ControlPort& control : hqControls) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(hq, static_cast<std::uint32_t>(control.port));
+        LilvNodes* units = lilv_port_get_value(hq, port, unitProperty);
+        std::string declared;
+        if (units != nullptr && lilv_nodes_size(units) == 1) {
+            const LilvNode* unit = lilv_nodes_get(units, lilv_nodes_begin(units));
+            const auto standard = shown.find(lilv_node_as_uri(unit));
+            if (standard != shown.end()) {
+                declared = standard->second;
+            } else {
+                LilvNode* symbol = lilv_world_get(world, unit, unitSymbolProperty, nullptr);
+                ASSERT_NE(symbol, nullptr) << control.symbol << ": " << lilv_node_as_uri(unit);
+                declared = lilv_node_as_string(symbol);
+                lilv_node_free(symbol);
+            }
+        }
+        lilv_nodes_free(units);
+        EXPECT_EQ(unitSymbol(control.role), declared) << control.symbol;
+    }
+}
+
 // The plug-in's own UI: an X11 UI in the bundle, needing the parent window
 // and the idle calls, and nothing that ties it to a toolkit.
 TEST_F(Bundle, DeclaresItsX11Ui) {
