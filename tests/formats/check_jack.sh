@@ -5,7 +5,8 @@
 # LV2 HQ edition's latency port reports at the server's rate), and plays a
 # signal: JACK's metronome into its input, its output recorded by jack_rec,
 # not silent (the dummy server's capture port, recorded beside it, is), and
-# its window shows the UI moving with that signal (the meters). With
+# its window shows the UI moving with that signal (the meters), and a click
+# on a quality there reaches the plug-in and its latency the ports. With
 # MIRVANE_PICTURES set, the window goes there as jack-program.png.
 # Usage: check_jack.sh PROGRAM BUILD_DIR, under tests/ui/run_under_xvfb.sh.
 set -u
@@ -93,5 +94,24 @@ for wait in 0.33 0.61 1.13; do
 done
 [ -n "$moved" ] || fail "its window shows the same picture at three moments while it plays"
 echo "PASS: its window shows the UI, moving with the signal"
+
+# A click on the quality's "oversampled" (where the layout puts it at scale 1)
+# goes from the UI to the plug-in, whose new latency reaches the ports.
+if command -v xdotool >/dev/null; then
+    oversampled=$(LV2_PATH="$build/lv2" "$build/tools/render" https://mirvane.org/plugins/mirvane-skelt-hq \
+        "$work/moment.wav" "$work/moment-out.wav" quality=2 | sed -n 's/^latency: \([0-9]*\) frames$/\1/p')
+    window=$(xdotool search --name "^$client\$" | head -n 1)
+    xdotool mousemove --window "$window" 610 371 click 1
+    for _ in $(seq 30); do
+        jack_lsp -l "$client:out" | grep -q "port capture latency = \[ $oversampled $oversampled \]" && break
+        sleep 0.1
+    done
+    jack_lsp -l "$client:out" >"$work/latency.out"
+    grep -q "port capture latency = \[ $oversampled $oversampled \]" "$work/latency.out" ||
+        { cat "$work/latency.out"; fail "after a click on \"oversampled\" the latency is not $oversampled frames"; }
+    echo "PASS: a click on \"oversampled\" in its window moves its ports' latency to $oversampled frames"
+else
+    echo "SKIP: a click in its window: xdotool is not installed (package xdotool)"
+fi
 [ -n "${MIRVANE_PICTURES:-}" ] && mkdir -p "$MIRVANE_PICTURES" && cp "$work/later.png" "$MIRVANE_PICTURES/jack-program.png"
 exit 0
