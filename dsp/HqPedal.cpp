@@ -75,6 +75,14 @@ void HqPedal::process(const float* input, float* output, float* driven, std::uin
     processWith(chosenHqChainPath(), input, output, driven, frames);
 }
 
+void HqPedal::runBlock(ControlSlot (&controls)[controlPortCount], ControlSlot* quality, LiveLevels& levels,
+                       const float* input, float* output, float* driven, std::uint32_t frames) {
+    scanControls(pedal, controls);
+    float value;
+    if (quality != nullptr && quality->changed(value)) setQuality(value);
+    processNoted(levels, input, output, driven, frames, pedal.amount, [&] { process(input, output, driven, frames); });
+}
+
 void HqPedal::processWith(const HqChainPath& path, const float* input, float* output, float* driven,
                           std::uint32_t frames) {
     // The curve changes in the scan, before the block.

@@ -17,7 +17,9 @@
 #include <type_traits>
 
 #include "curves/IntegratedTable.h"
+#include "dsp/ControlSlot.h"
 #include "dsp/DistortionPedal.h"
+#include "dsp/LiveLevels.h"
 #include "dsp/OversamplingFilters.h"
 #include "ports/Ports.h"
 
@@ -50,6 +52,11 @@ public:
     std::uint32_t latency() const { return latencyOf(current); }
 
     void process(const float* input, float* output, float* driven, std::uint32_t frames);
+    // A block as every boundary of the HQ edition runs it: the controls that
+    // changed, the quality when its slot is given and changed, then process
+    // with the block's levels noted into `levels`.
+    void runBlock(ControlSlot (&controls)[controlPortCount], ControlSlot* quality, LiveLevels& levels,
+                  const float* input, float* output, float* driven, std::uint32_t frames);
     void processWith(const struct HqChainPath& path, const float* input, float* output, float* driven,
                      std::uint32_t frames);
 

@@ -18,6 +18,7 @@
 #include "formats/Parameters.h"
 #include "log/Log.h"
 #include "ports/Ports.h"
+#include "ui/Control.h"
 
 // DPF last: it brings its namespace into the global one.
 #include "DistrhoPlugin.hpp"
@@ -30,12 +31,6 @@ namespace {
 const struct SwitchToFlushToZeroAtLoad {
     SwitchToFlushToZeroAtLoad() { switchToFlushToZero(); }
 } switchAtLoad;
-
-// The log's records have nowhere to go that run may write: the log is a
-// diagnostic one, and these formats drop them, as the LV2 edition does
-// without a host worker.
-void dropRecord(void*, const char*, std::size_t) {}
-const LogSink droppedRecords{dropRecord, nullptr};
 
 // The row of the port table a preset's symbol names, or controlPortCount.
 std::size_t rowOfSymbol(const char* symbol) {
@@ -110,7 +105,7 @@ protected:
             auto* steps = new ParameterEnumerationValue[count];
             for (std::size_t step = 0; step < count; ++step) {
                 steps[step].value = static_cast<float>(step);
-                steps[step].label = stepLabel(control, step).c_str();
+                steps[step].label = valueText(control, static_cast<float>(step)).c_str();
             }
             parameter.enumValues.count = static_cast<uint8_t>(count);
             parameter.enumValues.restrictedMode = true;
@@ -186,7 +181,9 @@ private:
         if (hq == nullptr) return;
         hq->pedal.sampleRate = static_cast<float>(sampleRate);
         hq->setSampleRate(static_cast<float>(sampleRate));
-        hq->pedal.logSink = &droppedRecords;
+        // No host worker to write the log: run drops its records, as the
+        // LV2 edition does without one.
+        hq->pedal.logSink = &droppedLogRecords;
         for (ControlSlot& slot : slots) slot.last = unsetControlSlot().last;
         quality.last = unsetControlSlot().last;
         history.assign(HqPedal::longestLatency + 1, 0.0f);
@@ -195,19 +192,13 @@ private:
             latencyAt(static_cast<Quality>(qualityFromPort(values[qualityParameter])), static_cast<float>(sampleRate)));
     }
 
-    // One block as the LV2 edition's run: the scan, the quality, the
-    // processor with its levels noted; then the bypass.
+    // One block as the LV2 edition's run runs it (HqPedal::runBlock), then
+    // the bypass.
     void runBlock(const float* in, float* out, uint32_t frames) {
         // Before the processor writes `out`, which may be `in`; always, so
         // that a bypass finds the input of the frames before it.
         delayInput(in, frames);
-        scanControls(hq->pedal, slots);
-        float value;
-        if (quality.changed(value)) hq->setQuality(value);
-        HqPedal& pedal = *hq;
-        float* drivenOut = driven.data();
-        processNoted(liveLevels, in, out, drivenOut, frames, pedal.pedal.amount,
-                     [&] { pedal.process(in, out, drivenOut, frames); });
+        hq->runBlock(slots, &quality, liveLevels, in, out, driven.data(), frames);
         if (bypassed || bypassFade > 0) blendBypass(out, frames);
     }
 

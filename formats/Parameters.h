@@ -6,9 +6,7 @@
 // the first control port's, the quality's qualityPortIndex.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "curves/CurvePresets.h"
 #include "ports/Ports.h"
 
 constexpr std::uint32_t bypassParameter = static_cast<std::uint32_t>(mostControls);
@@ -25,13 +23,9 @@ constexpr std::uint32_t parameterOfPort(std::uint32_t port) {
     return bypassParameter;
 }
 
-// A stepped control's steps and their labels, as the Turtle's scale points
-// read: each curve's number and name, each quality's name.
+// A stepped control's steps (each labelled as the UI reads it, valueText in
+// ui/Control.h: the curve's number and name, the quality's name, as the
+// Turtle's scale points read).
 inline std::size_t stepCount(const ControlPort& control) {
     return static_cast<std::size_t>(control.maximum - control.minimum) + 1;
-}
-inline std::string stepLabel(const ControlPort& control, std::size_t step) {
-    if (control.role == ControlRole::curve) return std::to_string(step) + " " + curvePresets[step].name;
-    if (control.role == ControlRole::quality) return qualityLabels[step];
-    return std::to_string(step);
 }

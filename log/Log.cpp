@@ -136,6 +136,12 @@ void logAlways(const char* format, ...) {
     va_end(arguments);
 }
 
+namespace {
+void dropRecord(void*, const char*, std::size_t) {}
+}  // namespace
+
+const LogSink droppedLogRecords{dropRecord, nullptr};
+
 void logAlwaysTo(const LogSink* sink, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

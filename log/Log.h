@@ -32,6 +32,11 @@ struct LogSink {
     void* context;
 };
 
+// Where the records of a writer that may not write the file go when nothing
+// else takes them (a real-time thread without a host worker): nowhere, as
+// the log is a diagnostic one.
+extern const LogSink droppedLogRecords;
+
 // logAlways, to `sink` when one is given.
 void logAlwaysTo(const LogSink* sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -57,10 +57,6 @@ void sendToWorker(void* context, const char* record, std::size_t length) {
     schedule->schedule_work(schedule->handle, static_cast<std::uint32_t>(length), record);
 }
 
-// Without the host's worker a record has nowhere to go but the file, which
-// run may not write: it is dropped, as the log is a diagnostic one.
-void dropRecord(void*, const char*, std::size_t) {}
-
 // The host's worker, when it offers one that can take work.
 const LV2_Worker_Schedule* workerOf(const LV2_Feature* const* features) {
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
@@ -104,8 +100,10 @@ struct Edition {
         record.quality = unsetControlSlot();
         record.latency = nullptr;
         const LV2_Worker_Schedule* schedule = workerOf(features);
-        record.logRecords = schedule != nullptr ? LogSink{sendToWorker, const_cast<LV2_Worker_Schedule*>(schedule)}
-                                                : LogSink{dropRecord, nullptr};
+        // Without it a record has nowhere to go but the file, which run may
+        // not write.
+        record.logRecords =
+            schedule != nullptr ? LogSink{sendToWorker, const_cast<LV2_Worker_Schedule*>(schedule)} : droppedLogRecords;
         record.hq->pedal.logSink = &record.logRecords;
         return true;
     }
@@ -120,13 +118,10 @@ struct Edition {
         }
     }
     static void run(Record& record, std::uint32_t frames) {
-        record.pedal.scanControls();
-        float quality;
-        if (record.quality.port != nullptr && record.quality.changed(quality)) record.hq->setQuality(quality);
-        const PedalInstance& pedal = record.pedal;
+        PedalInstance& pedal = record.pedal;
         HqPedal& hq = *record.hq;
-        processNoted(hq.pedal.levels, pedal.audioIn, pedal.audioOut, pedal.drivenOut, frames, hq.pedal.amount,
-                     [&] { hq.process(pedal.audioIn, pedal.audioOut, pedal.drivenOut, frames); });
+        hq.runBlock(pedal.controls, record.quality.port != nullptr ? &record.quality : nullptr, hq.pedal.levels,
+                    pedal.audioIn, pedal.audioOut, pedal.drivenOut, frames);
         if (record.latency != nullptr) *record.latency = static_cast<float>(hq.latency());
     }
     static LiveLevels& levels(Record& record) { return record.hq->pedal.levels; }
