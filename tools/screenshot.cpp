@@ -16,6 +16,11 @@
 
 namespace {
 
+// Windows come and go while the tree is walked (a splash screen closing, a
+// menu); a request about one that has gone fails with BadWindow, which Xlib's
+// default handler turns into an exit. Such a window is simply not the one.
+int ignoreVanishedWindow(Display*, XErrorEvent*) { return 0; }
+
 Window findWindow(Display* display, Window window, const char* name) {
     char* windowName = nullptr;
     if (XFetchName(display, window, &windowName) != 0 && windowName != nullptr) {
@@ -63,6 +68,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;
     }
+    XSetErrorHandler(ignoreVanishedWindow);
     const int tenths = 10 * (argc > 3 ? std::atoi(argv[3]) : 10);
     Window window = 0;
     XWindowAttributes attributes{};
