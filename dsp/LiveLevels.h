@@ -52,6 +52,14 @@ public:
     bool watched() const { return readers.load(std::memory_order_relaxed) > 0; }
     void noteInput(const float* input, std::uint32_t frames);
     void noteOutput(const float* output, const float* driven, std::uint32_t frames, float bandWeight);
+    // The audio thread's own look at what it published last: how many
+    // records so far, and the last one's output peak and driven range, for
+    // telling whether a reader would see anything new.
+    struct Latest {
+        std::uint64_t records;
+        float outputPeak, drivenLowest, drivenHighest;
+    };
+    Latest latest() const;
     // A block not noted: what the open record holds is from before, and goes.
     void skipBlock() {
         if (openFrames != 0) startRecord();
@@ -125,6 +133,15 @@ inline LiveLevels::Taken LiveLevels::read(Reader& reader) const {
     }
     reader.seen = end;
     return taken;
+}
+
+inline LiveLevels::Latest LiveLevels::latest() const {
+    using liveLevelsDetail::relaxed;
+    const std::uint64_t n = published.load(relaxed);
+    if (n == 0) return Latest{0, 0.0f, none, -none};
+    const Record& record = ring[(n - 1) % ringRecords];
+    return Latest{n, record.outputPeak.load(relaxed), record.drivenLowest.load(relaxed),
+                  record.drivenHighest.load(relaxed)};
 }
 
 inline void LiveLevels::publish(float bandWeight) {

@@ -16,6 +16,7 @@
 #include "ports/Ports.h"
 #if MIRVANE_HQ_EDITION
 #include "dsp/HqPedal.h"
+#include "plugin/InlineDisplay.h"
 #endif
 
 #if !defined(MIRVANE_PLUGIN_URI) || !defined(MIRVANE_HQ_PLUGIN_URI) || !defined(MIRVANE_HQ_EDITION)
@@ -78,6 +79,36 @@ LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_W
 
 const LV2_Worker_Interface workerInterface = {work, workResponse, nullptr};
 
+// Ardour's inline display (its lv2_extensions.h, which Debian's LV2 headers
+// do not carry): the host's request for a picture, and the picture, ARGB32
+// in memory the plug-in owns.
+#define MIRVANE_INLINE_DISPLAY "http://harrisonconsoles.com/lv2/inlinedisplay#"
+constexpr const char* inlineDisplayInterfaceUri = MIRVANE_INLINE_DISPLAY "interface";
+constexpr const char* queueDrawUri = MIRVANE_INLINE_DISPLAY "queue_draw";
+struct LV2_Inline_Display_Image_Surface {
+    unsigned char* data;
+    int width;
+    int height;
+    int stride;
+};
+struct LV2_Inline_Display {
+    void* handle;
+    void (*queue_draw)(void* handle);
+};
+struct LV2_Inline_Display_Interface {
+    LV2_Inline_Display_Image_Surface* (*render)(LV2_Handle instance, uint32_t width, uint32_t height);
+};
+
+// The host's queue_draw, when it offers one that can be called.
+const LV2_Inline_Display* queueDrawOf(const LV2_Feature* const* features) {
+    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
+        if (std::strcmp((*f)->URI, queueDrawUri) != 0) continue;
+        const auto* queue = static_cast<const LV2_Inline_Display*>((*f)->data);
+        return queue != nullptr && queue->queue_draw != nullptr ? queue : nullptr;
+    }
+    return nullptr;
+}
+
 // The HQ edition: the original's ports, then the quality and the latency it
 // reports. Its log records go through the host's worker when it offers one
 // and are dropped when it does not, so that run never makes a system call.
@@ -89,6 +120,10 @@ struct Edition {
         ControlSlot quality;
         float* latency;
         LogSink logRecords;
+        // The mixer strip's picture, only for a host that asks for one.
+        const LV2_Inline_Display* queueDraw;
+        InlineDisplay* display;
+        LV2_Inline_Display_Image_Surface picture;
     };
 
     static bool create(Record& record, double sampleRate, const LV2_Feature* const* features) {
@@ -105,9 +140,22 @@ struct Edition {
         record.logRecords =
             schedule != nullptr ? LogSink{sendToWorker, const_cast<LV2_Worker_Schedule*>(schedule)} : droppedLogRecords;
         record.hq->pedal.logSink = &record.logRecords;
+        record.queueDraw = queueDrawOf(features);
+        record.display = nullptr;
+        record.picture = LV2_Inline_Display_Image_Surface{nullptr, 0, 0, 0};
+        if (record.queueDraw != nullptr) {
+            record.display = new (std::nothrow) InlineDisplay(record.hq->pedal.levels, sampleRate);
+            if (record.display == nullptr) {
+                delete record.hq;
+                return false;
+            }
+        }
         return true;
     }
-    static void destroy(Record& record) { delete record.hq; }
+    static void destroy(Record& record) {
+        delete record.display;
+        delete record.hq;
+    }
     static void connect(Record& record, std::uint32_t port, void* data) {
         if (port == qualityPortIndex) {
             record.quality.port = static_cast<const float*>(data);
@@ -123,9 +171,23 @@ struct Edition {
         hq.runBlock(pedal.controls, record.quality.port != nullptr ? &record.quality : nullptr, hq.pedal.levels,
                     pedal.audioIn, pedal.audioOut, pedal.drivenOut, frames);
         if (record.latency != nullptr) *record.latency = static_cast<float>(hq.latency());
+        if (record.display != nullptr && record.display->afterBlock(hq.pedal.curveIndex, frames))
+            record.queueDraw->queue_draw(record.queueDraw->handle);
+    }
+    // The GUI thread, while run may be running.
+    static LV2_Inline_Display_Image_Surface* render(LV2_Handle handle, uint32_t width, uint32_t height) {
+        Record& record = *static_cast<Record*>(handle);
+        if (record.display == nullptr) return nullptr;
+        const ScopedFloatMode drawingMode;
+        const InlineDisplay::Image image = record.display->render(width, height);
+        if (image.data == nullptr) return nullptr;
+        record.picture = LV2_Inline_Display_Image_Surface{image.data, image.width, image.height, image.stride};
+        return &record.picture;
     }
     static LiveLevels& levels(Record& record) { return record.hq->pedal.levels; }
     static const void* extensionData(const char* uri) {
+        static const LV2_Inline_Display_Interface inlineDisplay = {render};
+        if (std::strcmp(uri, inlineDisplayInterfaceUri) == 0) return &inlineDisplay;
         return std::strcmp(uri, LV2_WORKER__interface) == 0 ? &workerInterface : nullptr;
     }
 };

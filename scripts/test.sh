@@ -95,10 +95,10 @@ echo "== the fuzz corpus replayed under AddressSanitizer and UndefinedBehaviorSa
 BUILD_DIR="$build" scripts/fuzz.sh --replay
 ran "the fuzz corpus replayed"
 
-echo "== many instances on many threads, under ThreadSanitizer"
+echo "== many instances on many threads, and the HQ edition's mixer-strip picture drawn while it runs, under ThreadSanitizer"
 configure -B "$build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRVANE_SANITIZE=thread \
     -DMIRVANE_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build/tsan" -j "$jobs" --target mirvane-skelt thread_tests
+cmake --build "$build/tsan" -j "$jobs" --target mirvane-skelt mirvane-skelt-hq thread_tests
 run_tests --test-dir "$build/tsan" -R '^Threads\.'
 ran "ThreadSanitizer"
 skips_in "$build/tsan" tsan

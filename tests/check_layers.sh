@@ -1,7 +1,8 @@
 #!/bin/sh
 # Holds the rooms to their layers: each may include only the rooms below it,
-# only the two library boundaries see LV2 (the UI also X11 and cairo), and
-# only formats/ sees DPF (its headers are named "Distrho*.hpp" or "Distrho*.h").
+# only the two library boundaries see LV2 (the UI also X11 and cairo, the
+# plug-in cairo for its mixer-strip picture), and only formats/ sees DPF (its
+# headers are named "Distrho*.hpp" or "Distrho*.h").
 #
 #   plugin, ui  ->  dsp  ->  ports  ->  curves  ->  log
 #   formats     ->  ui's editor and painter, dsp, ports, curves, log, and the
@@ -25,7 +26,7 @@ allowed_rooms() {
 }
 allowed_libraries() {
     case $1 in
-        plugin) echo "lv2" ;;
+        plugin) echo "lv2 cairo" ;;
         ui) echo "lv2 X11 cairo" ;;
         formats) echo "cairo DPF" ;;
         *) echo "" ;;

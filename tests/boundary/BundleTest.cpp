@@ -89,13 +89,16 @@ TEST_F(Bundle, DescriptionMatchesThePortTable) {
 
 // Neither plug-in requires a feature of its host. Both are live; the HQ
 // edition's run also never makes a system call (its log goes through the
-// host's worker, or nowhere), and it says so.
+// host's worker, or nowhere), and it says so; it offers a host a picture for
+// its mixer strip.
 TEST_F(Bundle, RequiresNoHostFeatureAndSaysWhatItIs) {
     const struct {
         const LilvPlugin* plugin;
         std::vector<std::string> optional;  // sorted
     } editions[] = {{plugin, {LV2_CORE__isLive}},
-                    {LoadedBundle::get().hqPlugin, {LV2_WORKER__schedule, LV2_CORE__hardRTCapable, LV2_CORE__isLive}}};
+                    {LoadedBundle::get().hqPlugin,
+                     {"http://harrisonconsoles.com/lv2/inlinedisplay#queue_draw", LV2_WORKER__schedule,
+                      LV2_CORE__hardRTCapable, LV2_CORE__isLive}}};
     for (const auto& edition : editions) {
         const std::string name = lilv_node_as_uri(lilv_plugin_get_uri(edition.plugin));
         LilvNodes* required = lilv_plugin_get_required_features(edition.plugin);
