@@ -5,8 +5,9 @@
 # the curves as SVG), then, from the host
 # matrix under Xvfb, jalv.gtk3's generic UI with the curve list and the
 # presets menu open (jalv-gtk3-curves.png, jalv-gtk3-presets.png), the
-# plug-in in Ardour's window (ardour.png) and the HQ edition's VST3 there
-# (ardour-vst3.png), and from the JACK program's check its window
+# plug-in in Ardour's window (ardour.png), the HQ edition's VST3 there
+# (ardour-vst3.png) and the HQ edition's picture in Ardour's mixer strip
+# (ardour-strip.png), and from the JACK program's check its window
 # (jack-program.png). The test run draws them all again
 # and fails when one has drifted from the copy here (tests/check_pictures.sh).
 # Look at each before it is committed.
@@ -23,7 +24,7 @@ scripts/draw_pictures.sh "$build" "$out"
 "$build/tools/curve_gallery" "$out/curves.svg"
 mkdir -p "$out"
 MIRVANE_PICTURES=$(cd "$out" && pwd) tests/hosts/host_matrix.sh "$build" >/dev/null
-written="$out/jalv-gtk3-curves.png, jalv-gtk3-presets.png, ardour.png and ardour-vst3.png"
+written="$out/jalv-gtk3-curves.png, jalv-gtk3-presets.png, ardour.png, ardour-vst3.png and ardour-strip.png"
 if [ -x "$build/bin/mirvane-skelt-hq" ]; then
     MIRVANE_PICTURES=$(cd "$out" && pwd) tests/ui/run_under_xvfb.sh "$(pwd)/tests/formats/check_jack.sh" \
         "$(cd "$build" && pwd)/bin/mirvane-skelt-hq" "$(cd "$build" && pwd)" >/dev/null

@@ -33,7 +33,7 @@ for committed in "$docs"/*.png; do
         made="$hosts/$name" most=0.10
     else
         case $name in
-            jalv-gtk3-*.png | ardour.png | ardour-vst3.png | jack-program.png)
+            jalv-gtk3-*.png | ardour.png | ardour-vst3.png | ardour-strip.png | jack-program.png | mod-pedalboard.png)
                 echo "SKIP: $name: the host matrix took no picture in this run ($hosts)"
                 continue
                 ;;

@@ -5,11 +5,15 @@
 // pixel differs when a channel is more than 48 of 255 apart. Prints what it
 // found; exits 0 when the two match, 1 when they drift or differ in size,
 // 2 when one cannot be read.
+// Usage: picture_diff --count R,G,B PICTURE.png
+// Prints how many pixels are within a font's anti-aliasing of that colour,
+// for telling whether something of a known colour is shown.
 #include <cairo.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Pixels.h"
 
@@ -38,9 +42,27 @@ std::uint32_t rgbAt(cairo_surface_t* surface, int x, int y) {
     }
 }
 
+int countNear(const char* colour, const char* path) {
+    unsigned r = 0, g = 0, b = 0;
+    if (std::sscanf(colour, "%u,%u,%u", &r, &g, &b) != 3 || r > 255 || g > 255 || b > 255) {
+        std::fprintf(stderr, "not a colour: %s (R,G,B from 0 to 255)\n", colour);
+        return 2;
+    }
+    cairo_surface_t* picture = load(path);
+    if (picture == nullptr) return 2;
+    const std::uint32_t wanted = r << 16 | g << 8 | b;
+    long near = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(picture); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(picture); ++x)
+            near += pixelsApart(rgbAt(picture, x, y), wanted) ? 0 : 1;
+    cairo_surface_destroy(picture);
+    std::printf("%ld\n", near);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--count") == 0) return countNear(argv[2], argv[3]);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s EXPECTED.png FRESH.png [MOST_APART]\n", argv[0]);
         return 2;

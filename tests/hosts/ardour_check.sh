@@ -12,7 +12,8 @@
 #   it, the render does not),
 # - the controls and the preset name survive saving and reopening,
 # - and, for the original and the VST3, Ardour's GUI shows the plug-in's own
-#   UI in its window (ardour_window.sh).
+#   UI in its window; for the HQ edition, its picture in the track's mixer
+#   strip (ardour_window.sh).
 # Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
 # Usage: ardour_check.sh BUILD_DIR WORK_DIR [PLUGIN_URI [vst3]], the original
 # by default; for the HQ edition, its default quality; with vst3, the HQ
@@ -173,5 +174,7 @@ if [ "$format" = vst3 ]; then
     "$here/ardour_window.sh" "$build" "$work" "$SESSION_DIR/$SESSION_NAME.ardour" vst3 || failed=1
 elif [ "$plugin_uri" = "$mirvane_uri" ]; then
     "$here/ardour_window.sh" "$build" "$work" "$SESSION_DIR/$SESSION_NAME.ardour" || failed=1
+else
+    "$here/ardour_window.sh" "$build" "$work" "$SESSION_DIR/$SESSION_NAME.ardour" strip || failed=1
 fi
 report_exit

@@ -12,9 +12,12 @@
 # and the "Engine I/O device has changed" question (the same device as the
 # session was recorded with).
 # Prints PASS, FAIL or SKIP lines and exits non-zero on a failure.
-# Usage: ardour_window.sh BUILD_DIR WORK_DIR SESSION_FILE [vst3], the last
+# Usage: ardour_window.sh BUILD_DIR WORK_DIR SESSION_FILE [vst3 | strip], vst3
 # for a session holding the HQ edition's VST3 (found in $HOME/.vst3), whose
 # UI is DPF's window with the same face; its picture is ardour-vst3.png.
+# With strip, for a session holding the HQ edition: no plug-in window, but
+# Ardour's mixer, where the HQ edition draws its picture in the track's
+# strip (the inline display); its picture is ardour-strip.png.
 set -u
 build=$1
 work=$2/window
@@ -29,9 +32,13 @@ if [ "$format" = vst3 ]; then
     processor_name="mirvane-skelt HQ"
     ui_name="mirvane-skelt HQ UI"
     picture=ardour-vst3.png
+elif [ "$format" = strip ]; then
+    shown="Ardour's mixer strip"
+    processor_name="mirvane-skelt HQ"
+    picture=ardour-strip.png
 fi
 . "$(dirname "$0")/report.sh"
-for needed in ardour:ardour Xvfb:xvfb xwininfo:x11-utils; do
+for needed in ardour:ardour Xvfb:xvfb xwininfo:x11-utils xdotool:xdotool; do
     if ! command -v "${needed%%:*}" >/dev/null; then
         skip "${needed%%:*} is not installed (package ${needed#*:})"
         exit 0
@@ -73,9 +80,11 @@ EOF
 # pixels above the UI are Ardour's preset bar.
 route=$(sed -n 's/.*<Route [^>]* id="\([0-9]*\)" name="Guitar".*/\1/p' "$session")
 processor=$(sed -n "s/.*<Processor id=\"\([0-9]*\)\" name=\"$processor_name\".*/\1/p" "$session")
-sed -i -e "s|^</Session>|  <Extra><UI><Window name=\"P-$route-$processor\" visible=\"1\" x-off=\"0\" y-off=\"0\" \
-x-size=\"960\" y-size=\"634\"/></UI></Extra>\n</Session>|" \
-    -e 's/name="session-monitoring" value=""/name="session-monitoring" value="MonitorInput"/' "$session"
+if [ "$format" != strip ]; then
+    sed -i -e "s|^</Session>|  <Extra><UI><Window name=\"P-$route-$processor\" visible=\"1\" x-off=\"0\" y-off=\"0\" \
+x-size=\"960\" y-size=\"634\"/></UI></Extra>\n</Session>|" "$session"
+fi
+sed -i -e 's/name="session-monitoring" value=""/name="session-monitoring" value="MonitorInput"/' "$session"
 
 Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.err" &
 xvfb_pid=$!
@@ -90,6 +99,41 @@ stop() {
     kill "$xvfb_pid" 2>/dev/null
 }
 
+if [ "$format" = strip ]; then
+    # The editor first, then the mixer in its place (Alt+M, Ardour's
+    # "show mixer"), with the sweep playing through the track.
+    if ! "$build/tools/screenshot" " - Ardour" "$work/editor.png" 90 >/dev/null; then
+        "$build/tools/screenshot" - "$work/screen.png" 1 >/dev/null
+        tail -n 20 "$work/ardour.out"
+        fail "no session window within 90 s (Ardour's screen: $work/screen.png)"
+        stop
+        exit 1
+    fi
+    sleep 3
+    main=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "[^"]* - Ardour".*/\1/p' | head -n 1)
+    xdotool windowfocus --sync "$main" key alt+m 2>/dev/null || xdotool key --window "$main" alt+m
+    sleep 4
+    "$build/tools/screenshot" " - Ardour" "$work/mixer-first.png" 5 >/dev/null
+    sleep 2
+    "$build/tools/screenshot" " - Ardour" "$work/mixer-later.png" 5 >/dev/null
+    # The picture's curve is the UI's orange; nothing else in Ardour's dark
+    # theme is.
+    drawn=$("$build/tools/picture_diff" --count 255,155,61 "$work/mixer-later.png" 2>/dev/null || echo 0)
+    if [ "$drawn" -ge 100 ]; then
+        pass "the HQ edition draws its picture in the Guitar track's strip ($drawn pixels of its curve)"
+    else
+        fail "no picture of the HQ edition in the mixer ($drawn pixels of its curve's colour; $work/mixer-later.png)"
+    fi
+    if ! cmp -s "$work/mixer-first.png" "$work/mixer-later.png"; then
+        pass "the strip's picture moves with the signal Ardour plays through the plug-in"
+    else
+        fail "the mixer shows the same picture two seconds apart while a sweep plays through it"
+    fi
+    [ -n "${MIRVANE_PICTURES:-}" ] && cp "$work/mixer-later.png" "$MIRVANE_PICTURES/$picture"
+    stop
+    report_exit
+    exit
+fi
 if ! "$build/tools/screenshot" "$ui_name" "$work/ui-first.png" 90 >/dev/null; then
     xwininfo -root -tree >"$work/tree" 2>&1
     "$build/tools/screenshot" - "$work/screen.png" 1 >/dev/null
