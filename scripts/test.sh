@@ -21,6 +21,12 @@ cd "$(dirname "$0")/.."
 mirvane_install_missing lv2file lv2proc jalv jackd2 valgrind clang-14 libclang-rt-14-dev \
     ardour xvfb libxtst-dev libqt5x11extras5 x11-utils xdotool libgtk2.0-0 libfftw3-dev dpkg-dev \
     pipewire pipewire-bin libspa-0.2-modules audacity gnuplot-nox lintian
+# What MOD's pedalboard software needs, where its test kit is beside the
+# project (the host matrix's MOD check; without the kit it says skipped).
+if [ -x ../shared/tools/mod-stack/mod-stack.sh ]; then
+    mirvane_install_missing libjack-jackd2-dev libreadline-dev python3-tornado python3-pil python3-serial \
+        python3-pycryptodome python3-aggdraw chromium build-essential patch
+fi
 
 jobs=$(nproc)
 echo "== format and layers"

@@ -37,8 +37,9 @@ if command -v lintian >/dev/null; then
 else
     echo "SKIP: lintian is not installed (package lintian)"
 fi
-for file in manifest.ttl mirvane-skelt.ttl mirvane-skelt-hq.ttl mirvane-skelt-ui.ttl presets.ttl libmirvane-skelt.so \
-    libmirvane-skelt-hq.so libmirvane-skelt-ui.so; do
+for file in manifest.ttl mirvane-skelt.ttl mirvane-skelt-hq.ttl mirvane-skelt-ui.ttl presets.ttl modgui.ttl \
+    libmirvane-skelt.so libmirvane-skelt-hq.so libmirvane-skelt-ui.so modgui/icon-skelt.html modgui/icon-skelt-hq.html \
+    modgui/stylesheet.css modgui/screenshot-skelt.png modgui/screenshot-skelt-hq.png modgui/dial-drive.png; do
     [ -f "$bundle/$file" ] || { echo "FAIL: $file is not in /usr/lib/lv2/mirvane-skelt.lv2"; exit 1; }
 done
 

@@ -447,33 +447,26 @@ void paintBypass(cairo_t* cr, const Editor& editor) {
     drawText(cr, on ? "bypassed" : "bypass", l.bypass.centreX(), l.bypass.y + 12 * s, 10 * s, Align::centre, on);
 }
 
-void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged, bool hovered,
-               const std::string& reading, const std::string* entry) {
-    const ControlPort& control = l.controls[row];
-    const Rect& cell = l.knobs[row];
-    const float s = l.scale;
-    const double cx = cell.centreX(), cy = l.dialCentreY(cell), radius = l.knobRadius();
+// A knob's dial, its track lit from the origin to the value in its group's
+// colour, centred at (cx, cy), 24 units of `s` in radius.
+void paintDialAt(cairo_t* cr, const ControlPort& control, float value, double cx, double cy, double s, bool lit) {
+    const double radius = 24 * s;
     constexpr double start = 0.75 * pi, travel = 1.5 * pi;
     const double position = knobPosition(control, value);
     // A control with 0 inside its range grows from 0, any other from its minimum.
     const double origin = control.minimum < 0 && control.maximum > 0 ? knobPosition(control, 0.0f) : 0.0;
-    const Colour accent = groupColour(control.group);
-
-    setColour(cr, text);
-    drawText(cr, shortName(control), cx, cell.y + 12 * s, 12 * s, Align::centre, true);
-
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_width(cr, 4 * s);
     setColour(cr, frame);
     cairo_arc(cr, cx, cy, radius, start, start + travel);
     cairo_stroke(cr);
-    setColour(cr, accent);
+    setColour(cr, groupColour(control.group));
     const double from = start + travel * std::min(origin, position), to = start + travel * std::max(origin, position);
     cairo_arc(cr, cx, cy, radius, from, std::max(to, from + 0.001));
     cairo_stroke(cr);
 
     cairo_arc(cr, cx, cy, radius - 7 * s, 0, 2 * pi);
-    setColour(cr, dragged || hovered ? frame : background);
+    setColour(cr, lit ? frame : background);
     cairo_fill(cr);
     const double angle = start + travel * position;
     cairo_move_to(cr, cx + std::cos(angle) * (radius - 18 * s), cy + std::sin(angle) * (radius - 18 * s));
@@ -482,6 +475,19 @@ void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool 
     cairo_set_line_width(cr, 2.5 * s);
     cairo_stroke(cr);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+void paintKnob(cairo_t* cr, const Layout& l, std::size_t row, float value, bool dragged, bool hovered,
+               const std::string& reading, const std::string* entry) {
+    const ControlPort& control = l.controls[row];
+    const Rect& cell = l.knobs[row];
+    const float s = l.scale;
+    const double cx = cell.centreX(), cy = l.dialCentreY(cell);
+    const Colour accent = groupColour(control.group);
+
+    setColour(cr, text);
+    drawText(cr, shortName(control), cx, cell.y + 12 * s, 12 * s, Align::centre, true);
+    paintDialAt(cr, control, value, cx, cy, s, dragged || hovered);
 
     setColour(cr, dragged ? text : readingColour);
     if (entry != nullptr) {
@@ -709,4 +715,112 @@ Rect spanSlice(const Layout& l, const LiveGeometry& before, const LiveGeometry& 
     left = std::max(left, view.x);
     right = std::min(right, view.x + view.width);
     return Rect{left, view.y, std::max(right - left, 1.0f), view.height};
+}
+
+PedalFace pedalFace(bool hq) {
+    PedalFace face{};
+    face.label = hq ? "skelt HQ" : "skelt";
+    face.width = 280;
+    face.curveBox = Rect{20, 88, 240, 30};
+    // The HQ edition's quality under the curve, the rest of the pedal lower.
+    const float lower = hq ? 40 : 0;
+    face.qualityBox = hq ? Rect{20, 128, 240, 30} : Rect{0, 0, 0, 0};
+    const float row0 = 186 + lower, row1 = row0 + 118;
+    face.knobs = {{{Port::drive, "Drive", 80, row0},
+                   {Port::level, "Level", 200, row0},
+                   {Port::mix, "Mix", 80, row1},
+                   {Port::post3_gain, "Tone", 200, row1}}};
+    face.light = Rect{128, row1 + 66, 24, 24};
+    face.footswitch = Rect{112, row1 + 98, 56, 56};
+    face.height = face.footswitch.y + face.footswitch.height + 26;
+    return face;
+}
+
+namespace {
+
+// A box a list opens from, with its caption above it and a mark at its right.
+void paintListBox(cairo_t* cr, const Rect& box, const char* caption, Colour accent) {
+    outlinedBox(cr, box, 5, background, 1.0, frame, 1);
+    cairo_rectangle(cr, box.x + 1, box.y + 5, 3, box.height - 10);
+    setColour(cr, accent);
+    cairo_fill(cr);
+    setColour(cr, dimText);
+    drawText(cr, caption, box.x + box.width - 10, box.y - 4, 9, Align::right);
+    const double mx = box.x + box.width - 16, my = box.centreY();
+    cairo_move_to(cr, mx - 5, my - 2.5);
+    cairo_line_to(cr, mx + 5, my - 2.5);
+    cairo_line_to(cr, mx, my + 3.5);
+    cairo_close_path(cr);
+    setColour(cr, accent);
+    cairo_fill(cr);
+}
+
+}  // namespace
+
+void paintPedalPanel(cairo_t* cr, const PedalFace& face, double scale) {
+    cairo_save(cr);
+    cairo_scale(cr, scale, scale);
+    const Rect body{0.5f, 0.5f, face.width - 1, face.height - 1};
+    outlinedBox(cr, body, 18, background, 1.0, frame, 1);
+    fillPanel(cr, Rect{10, 10, face.width - 20, 62}, 1);
+    setColour(cr, dimText);
+    drawText(cr, "mirvane", face.width / 2, 30, 12, Align::centre);
+    setColour(cr, curveColour);
+    drawText(cr, face.label, face.width / 2, 60, 26, Align::centre, true);
+    paintListBox(cr, face.curveBox, "curve", curveColour);
+    if (face.qualityBox.width > 0) paintListBox(cr, face.qualityBox, "quality", curveColour);
+    for (const PedalKnob& knob : face.knobs) {
+        setColour(cr, text);
+        drawText(cr, knob.label, knob.x, knob.y - PedalFace::dialSize / 2 - 6, 12, Align::centre, true);
+    }
+    cairo_restore(cr);
+}
+
+void paintPedalDial(cairo_t* cr, const ControlPort& control, float value, double scale) {
+    // The UI's dial at the size that fills the square with room for its line.
+    const double half = PedalFace::dialSize / 2 * scale;
+    paintDialAt(cr, control, value, half, half, (half - 3 * scale) / 24, false);
+}
+
+void paintPedalFootswitch(cairo_t* cr, bool playing, double size) {
+    const double c = size / 2, r = size / 2 - size / 28;
+    cairo_arc(cr, c, c, r, 0, 2 * pi);
+    setColour(cr, panel);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, size / 14);
+    setColour(cr, playing ? outputColour : frame);
+    cairo_stroke(cr);
+    cairo_arc(cr, c, c, r * 0.62, 0, 2 * pi);
+    setColour(cr, playing ? frame : background);
+    cairo_fill(cr);
+}
+
+void paintPedal(cairo_t* cr, const PedalFace& face, double scale) {
+    paintPedalPanel(cr, face, scale);
+    cairo_save(cr);
+    cairo_scale(cr, scale, scale);
+    auto valueLine = [&](const Rect& box, const std::string& value) {
+        setColour(cr, text);
+        drawText(cr, value, box.x + 12, box.centreY() + 4.5, fittedSize(cr, value, 13, box.width - 40), Align::left,
+                 true);
+    };
+    const ControlPort& curve = controlPort(Port::curve);
+    valueLine(face.curveBox, valueText(curve, curve.defaultValue));
+    if (face.qualityBox.width > 0) valueLine(face.qualityBox, valueText(qualityControl, qualityControl.defaultValue));
+    for (const PedalKnob& knob : face.knobs) {
+        const ControlPort& control = controlPort(knob.port);
+        cairo_save(cr);
+        cairo_translate(cr, knob.x - PedalFace::dialSize / 2, knob.y - PedalFace::dialSize / 2);
+        paintPedalDial(cr, control, control.defaultValue, 1);
+        cairo_restore(cr);
+        setColour(cr, readingColour);
+        drawText(cr, valueText(control, control.defaultValue), knob.x, knob.y + PedalFace::dialSize / 2 + 14, 12,
+                 Align::centre);
+    }
+    cairo_arc(cr, face.light.centreX(), face.light.centreY(), face.light.width / 2 - 5, 0, 2 * pi);
+    setColour(cr, clipColour);
+    cairo_fill(cr);
+    cairo_translate(cr, face.footswitch.x, face.footswitch.y);
+    paintPedalFootswitch(cr, true, face.footswitch.width);
+    cairo_restore(cr);
 }

@@ -50,3 +50,30 @@ Rect spanSlice(const Layout& layout, const LiveGeometry& before, const LiveGeome
 // curve view given (where the span was and is), the meters' bars, or both.
 void paintLive(cairo_t* cr, const Editor& editor, CurvePlot& curves, float sampleRate, const LiveView& live,
                CurveLayer& layer, const Rect* curvePart, bool meters);
+
+// The pedal MOD's web UI shows for the plug-in (the bundle's modgui, made by
+// tools/modgui.cpp): the UI's dials, colours and lettering on a pedal, with
+// the controls a player reaches; in CSS pixels at scale 1.
+struct PedalKnob {
+    Port port;
+    const char* label;
+    float x, y;  // the dial's centre
+};
+struct PedalFace {
+    static constexpr float dialSize = 64;  // a dial's square
+    const char* label;                     // the pedal's name under the brand
+    float width, height;
+    Rect curveBox, qualityBox;  // the quality's empty on the original
+    std::array<PedalKnob, 4> knobs;
+    Rect light, footswitch;
+};
+PedalFace pedalFace(bool hq);
+// The pedal without what the web UI puts over it: the dials, the value
+// texts, the light and the footswitch.
+void paintPedalPanel(cairo_t* cr, const PedalFace& face, double scale);
+// One dial at `value`, filling a square of PedalFace::dialSize at `scale`.
+void paintPedalDial(cairo_t* cr, const ControlPort& control, float value, double scale);
+// The footswitch, lit while the pedal plays, filling a square of `size`.
+void paintPedalFootswitch(cairo_t* cr, bool playing, double size);
+// The whole pedal at the controls' defaults, as the web UI first shows it.
+void paintPedal(cairo_t* cr, const PedalFace& face, double scale);

@@ -290,6 +290,10 @@ done
 # And the HQ edition's VST3 (formats/), against the LV2 edition's render.
 host_check "$here/ardour_check.sh" "$build" "$work" "$hq_uri" vst3
 
+# MOD's pedalboard software (the test kit beside the project): both plug-ins
+# as the project's pedals.
+host_check "$here/mod_check.sh" "$build" "$work"
+
 # Qtractor: its engine needs the ALSA sequencer as well as JACK. Without
 # /dev/snd/seq (no snd-seq kernel module, as in a VM) it starts, says "The
 # audio/MIDI engine could not be started" and opens no session (seen with
