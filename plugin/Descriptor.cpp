@@ -16,7 +16,9 @@
 #include "ports/Ports.h"
 #if MIRVANE_HQ_EDITION
 #include "dsp/HqPedal.h"
+#if MIRVANE_INLINE_DISPLAY
 #include "plugin/InlineDisplay.h"
+#endif
 #endif
 
 #if !defined(MIRVANE_PLUGIN_URI) || !defined(MIRVANE_HQ_PLUGIN_URI) || !defined(MIRVANE_HQ_EDITION)
@@ -79,12 +81,13 @@ LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_W
 
 const LV2_Worker_Interface workerInterface = {work, workResponse, nullptr};
 
+#if MIRVANE_INLINE_DISPLAY
 // Ardour's inline display (its lv2_extensions.h, which Debian's LV2 headers
 // do not carry): the host's request for a picture, and the picture, ARGB32
 // in memory the plug-in owns.
-#define MIRVANE_INLINE_DISPLAY "http://harrisonconsoles.com/lv2/inlinedisplay#"
-constexpr const char* inlineDisplayInterfaceUri = MIRVANE_INLINE_DISPLAY "interface";
-constexpr const char* queueDrawUri = MIRVANE_INLINE_DISPLAY "queue_draw";
+#define MIRVANE_IDPY "http://harrisonconsoles.com/lv2/inlinedisplay#"
+constexpr const char* inlineDisplayInterfaceUri = MIRVANE_IDPY "interface";
+constexpr const char* queueDrawUri = MIRVANE_IDPY "queue_draw";
 struct LV2_Inline_Display_Image_Surface {
     unsigned char* data;
     int width;
@@ -108,6 +111,7 @@ const LV2_Inline_Display* queueDrawOf(const LV2_Feature* const* features) {
     }
     return nullptr;
 }
+#endif
 
 // The HQ edition: the original's ports, then the quality and the latency it
 // reports. Its log records go through the host's worker when it offers one
@@ -120,10 +124,12 @@ struct Edition {
         ControlSlot quality;
         float* latency;
         LogSink logRecords;
+#if MIRVANE_INLINE_DISPLAY
         // The mixer strip's picture, only for a host that asks for one.
         const LV2_Inline_Display* queueDraw;
         InlineDisplay* display;
         LV2_Inline_Display_Image_Surface picture;
+#endif
     };
 
     static bool create(Record& record, double sampleRate, const LV2_Feature* const* features) {
@@ -140,6 +146,7 @@ struct Edition {
         record.logRecords =
             schedule != nullptr ? LogSink{sendToWorker, const_cast<LV2_Worker_Schedule*>(schedule)} : droppedLogRecords;
         record.hq->pedal.logSink = &record.logRecords;
+#if MIRVANE_INLINE_DISPLAY
         record.queueDraw = queueDrawOf(features);
         record.display = nullptr;
         record.picture = LV2_Inline_Display_Image_Surface{nullptr, 0, 0, 0};
@@ -150,10 +157,13 @@ struct Edition {
                 return false;
             }
         }
+#endif
         return true;
     }
     static void destroy(Record& record) {
+#if MIRVANE_INLINE_DISPLAY
         delete record.display;
+#endif
         delete record.hq;
     }
     static void connect(Record& record, std::uint32_t port, void* data) {
@@ -171,9 +181,12 @@ struct Edition {
         hq.runBlock(pedal.controls, record.quality.port != nullptr ? &record.quality : nullptr, hq.pedal.levels,
                     pedal.audioIn, pedal.audioOut, pedal.drivenOut, frames);
         if (record.latency != nullptr) *record.latency = static_cast<float>(hq.latency());
+#if MIRVANE_INLINE_DISPLAY
         if (record.display != nullptr && record.display->afterBlock(hq.pedal.curveIndex, frames))
             record.queueDraw->queue_draw(record.queueDraw->handle);
+#endif
     }
+#if MIRVANE_INLINE_DISPLAY
     // The GUI thread, while run may be running.
     static LV2_Inline_Display_Image_Surface* render(LV2_Handle handle, uint32_t width, uint32_t height) {
         Record& record = *static_cast<Record*>(handle);
@@ -184,10 +197,13 @@ struct Edition {
         record.picture = LV2_Inline_Display_Image_Surface{image.data, image.width, image.height, image.stride};
         return &record.picture;
     }
+#endif
     static LiveLevels& levels(Record& record) { return record.hq->pedal.levels; }
     static const void* extensionData(const char* uri) {
+#if MIRVANE_INLINE_DISPLAY
         static const LV2_Inline_Display_Interface inlineDisplay = {render};
         if (std::strcmp(uri, inlineDisplayInterfaceUri) == 0) return &inlineDisplay;
+#endif
         return std::strcmp(uri, LV2_WORKER__interface) == 0 ? &workerInterface : nullptr;
     }
 };

@@ -97,8 +97,11 @@ TEST_F(Bundle, RequiresNoHostFeatureAndSaysWhatItIs) {
         std::vector<std::string> optional;  // sorted
     } editions[] = {{plugin, {LV2_CORE__isLive}},
                     {LoadedBundle::get().hqPlugin,
-                     {"http://harrisonconsoles.com/lv2/inlinedisplay#queue_draw", LV2_WORKER__schedule,
-                      LV2_CORE__hardRTCapable, LV2_CORE__isLive}}};
+                     MIRVANE_INLINE_DISPLAY
+                         ? std::vector<std::string>{"http://harrisonconsoles.com/lv2/"
+                                                    "inlinedisplay#queue_draw",
+                                                    LV2_WORKER__schedule, LV2_CORE__hardRTCapable, LV2_CORE__isLive}
+                         : std::vector<std::string>{LV2_WORKER__schedule, LV2_CORE__hardRTCapable, LV2_CORE__isLive}}};
     for (const auto& edition : editions) {
         const std::string name = lilv_node_as_uri(lilv_plugin_get_uri(edition.plugin));
         LilvNodes* required = lilv_plugin_get_required_features(edition.plugin);

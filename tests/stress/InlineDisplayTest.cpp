@@ -103,6 +103,7 @@ struct Host {
 };
 
 TEST(Threads, InlineDisplayDrawsTheCurveAndTheSignalWhileRunRuns) {
+    if (!MIRVANE_INLINE_DISPLAY) GTEST_SKIP() << "built without the inline display (MIRVANE_INLINE_DISPLAY=OFF)";
     const FreshLog log;
     Host host(true);
     ASSERT_NE(host.handle, nullptr);
@@ -183,6 +184,7 @@ TEST(Threads, InlineDisplayDrawsTheCurveAndTheSignalWhileRunRuns) {
 }
 
 TEST(Threads, InlineDisplayGivesNoPictureToAHostThatNeverAsksForOne) {
+    if (!MIRVANE_INLINE_DISPLAY) GTEST_SKIP() << "built without the inline display (MIRVANE_INLINE_DISPLAY=OFF)";
     const FreshLog log;
     Host host(false);
     ASSERT_NE(host.handle, nullptr);
