@@ -1,7 +1,10 @@
-// Writes a PNG of a window on the X display: screenshot NAME OUT.png [TIMEOUT_S]
+// Writes a PNG of a window on the X display:
+//   screenshot NAME OUT.png [TIMEOUT_S [WIDTHxHEIGHT]]
 // The window is the first whose name contains NAME; it is waited for up to
 // TIMEOUT_S seconds (10). With NAME "-", the screen around every window shown,
-// menus and pop-ups included. For pictures of hosts running under Xvfb.
+// menus and pop-ups included. With WIDTHxHEIGHT, at most that much of it
+// from its top left corner, for a picture whose size does not follow a
+// window's. For pictures of hosts running under Xvfb.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
@@ -60,7 +63,7 @@ bool shownArea(Display* display, int& x, int& y, int& width, int& height) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s NAME OUT.png [TIMEOUT_S]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s NAME OUT.png [TIMEOUT_S [WIDTHxHEIGHT]]\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -95,7 +98,12 @@ int main(int argc, char** argv) {
     }
     usleep(500000);  // let it finish drawing
     if (window != DefaultRootWindow(display)) XGetWindowAttributes(display, window, &attributes);
-    const int width = attributes.width, height = attributes.height;
+    int width = attributes.width, height = attributes.height;
+    int mostWidth = 0, mostHeight = 0;
+    if (argc > 4 && std::sscanf(argv[4], "%dx%d", &mostWidth, &mostHeight) == 2 && mostWidth > 0 && mostHeight > 0) {
+        width = std::min(width, mostWidth);
+        height = std::min(height, mostHeight);
+    }
     XGetWindowAttributes(display, window, &attributes);
     cairo_surface_t* source =
         cairo_xlib_surface_create(display, window, attributes.visual, attributes.width, attributes.height);

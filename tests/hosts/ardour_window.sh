@@ -109,15 +109,27 @@ if [ "$format" = strip ]; then
         stop
         exit 1
     fi
-    sleep 3
-    main=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "[^"]* - Ardour".*/\1/p' | head -n 1)
-    xdotool windowfocus --sync "$main" key alt+m 2>/dev/null || xdotool key --window "$main" alt+m
-    sleep 4
-    "$build/tools/screenshot" " - Ardour" "$work/mixer-first.png" 5 >/dev/null
-    sleep 2
-    "$build/tools/screenshot" " - Ardour" "$work/mixer-later.png" 5 >/dev/null
     # The picture's curve is the UI's orange; nothing else in Ardour's dark
-    # theme is.
+    # theme is. Alt+M again every few seconds until the mixer shows it: a
+    # slow machine may not have taken the first.
+    drawn=0
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 3
+        if [ $((try % 3)) -eq 1 ]; then
+            main=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "[^"]* - Ardour".*/\1/p' | head -n 1)
+            xdotool windowfocus --sync "$main" key alt+m 2>/dev/null || xdotool key --window "$main" alt+m
+            sleep 1
+        fi
+        "$build/tools/screenshot" " - Ardour" "$work/mixer-first.png" 5 >/dev/null
+        drawn=$("$build/tools/picture_diff" --count 255,155,61 "$work/mixer-first.png" 2>/dev/null || echo 0)
+        [ "$drawn" -ge 100 ] && break
+    done
+    # The left of the window, where the strip is, two seconds apart: the
+    # window's width, which Ardour sizes a few pixels differently from run to
+    # run, does not count.
+    "$build/tools/screenshot" " - Ardour" "$work/mixer-first.png" 5 640x713 >/dev/null
+    sleep 2
+    "$build/tools/screenshot" " - Ardour" "$work/mixer-later.png" 5 640x713 >/dev/null
     drawn=$("$build/tools/picture_diff" --count 255,155,61 "$work/mixer-later.png" 2>/dev/null || echo 0)
     if [ "$drawn" -ge 100 ]; then
         pass "the HQ edition draws its picture in the Guitar track's strip ($drawn pixels of its curve)"
