@@ -18,6 +18,7 @@
 #include "dsp/HqPedal.h"
 #if MIRVANE_INLINE_DISPLAY
 #include "plugin/InlineDisplay.h"
+#include "plugin/InlineDisplayAbi.h"
 #endif
 #endif
 
@@ -82,30 +83,10 @@ LV2_Worker_Status workResponse(LV2_Handle, uint32_t, const void*) { return LV2_W
 const LV2_Worker_Interface workerInterface = {work, workResponse, nullptr};
 
 #if MIRVANE_INLINE_DISPLAY
-// Ardour's inline display (its lv2_extensions.h, which Debian's LV2 headers
-// do not carry): the host's request for a picture, and the picture, ARGB32
-// in memory the plug-in owns.
-#define MIRVANE_IDPY "http://harrisonconsoles.com/lv2/inlinedisplay#"
-constexpr const char* inlineDisplayInterfaceUri = MIRVANE_IDPY "interface";
-constexpr const char* queueDrawUri = MIRVANE_IDPY "queue_draw";
-struct LV2_Inline_Display_Image_Surface {
-    unsigned char* data;
-    int width;
-    int height;
-    int stride;
-};
-struct LV2_Inline_Display {
-    void* handle;
-    void (*queue_draw)(void* handle);
-};
-struct LV2_Inline_Display_Interface {
-    LV2_Inline_Display_Image_Surface* (*render)(LV2_Handle instance, uint32_t width, uint32_t height);
-};
-
 // The host's queue_draw, when it offers one that can be called.
 const LV2_Inline_Display* queueDrawOf(const LV2_Feature* const* features) {
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if (std::strcmp((*f)->URI, queueDrawUri) != 0) continue;
+        if (std::strcmp((*f)->URI, inlineDisplayQueueDrawUri) != 0) continue;
         const auto* queue = static_cast<const LV2_Inline_Display*>((*f)->data);
         return queue != nullptr && queue->queue_draw != nullptr ? queue : nullptr;
     }

@@ -27,12 +27,18 @@ constexpr float outputSpan = 1.6f;
 constexpr double meterFloorDb = -60.0, meterTopDb = 6.0;
 constexpr double asksPerSecond = 30.0;
 
+// The frames between two requests for a picture; the rates the plug-in
+// accepts reach far past what 32 bits count.
+std::uint32_t framesBetweenAsks(double sampleRate) {
+    const double frames = std::ceil(sampleRate / asksPerSecond);
+    constexpr double most = 4294967295.0;
+    return frames < 1.0 ? 1u : (frames < most ? static_cast<std::uint32_t>(frames) : 4294967295u);
+}
+
 }  // namespace
 
 InlineDisplay::InlineDisplay(LiveLevels& watched, double sampleRate)
-    : levels(watched),
-      askEvery(static_cast<std::uint32_t>(std::ceil(sampleRate / asksPerSecond))),
-      reader(watched.attach()) {}
+    : levels(watched), askEvery(framesBetweenAsks(sampleRate)), reader(watched.attach()) {}
 
 InlineDisplay::~InlineDisplay() {
     levels.detach();

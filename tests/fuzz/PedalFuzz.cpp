@@ -22,7 +22,10 @@
 //
 // Built with MIRVANE_FUZZ_HQ, it drives the HQ edition instead: its quality
 // port among the controls (any value, every change), its latency port
-// connected as an output.
+// connected as an output, and the host asking for its mixer-strip picture:
+// each time run asks for one, it is drawn (at a width that follows the
+// blocks, the caller's floating-point mode in place) and checked for its
+// size.
 #include <lv2/core/lv2.h>
 
 #include <cfenv>
@@ -34,6 +37,7 @@
 
 #include "dsp/FloatMode.h"
 #include "dsp/HqPedal.h"
+#include "plugin/InlineDisplayAbi.h"
 #include "ports/Ports.h"
 #include "support/InstanceAccess.h"
 
@@ -44,6 +48,14 @@ extern "C" const LV2_Descriptor* lv2_descriptor(std::uint32_t index);
 #define MIRVANE_NO_COVERAGE __attribute__((no_sanitize("coverage"), noinline))
 
 namespace {
+
+#if defined(MIRVANE_FUZZ_HQ) && MIRVANE_INLINE_DISPLAY
+bool pictureAsked = false;
+LV2_Inline_Display queueDraw{nullptr, [](void*) { pictureAsked = true; }};
+const LV2_Feature queueDrawFeature{inlineDisplayQueueDrawUri, &queueDraw};
+const LV2_Feature* const inlineDisplayFeatures[] = {&queueDrawFeature, nullptr};
+
+#endif
 
 #if defined(MIRVANE_FUZZ_HQ)
 constexpr std::uint32_t fuzzedPorts = hqPortCount;
@@ -275,6 +287,25 @@ MIRVANE_NO_COVERAGE void fillRun(float* to, std::uint32_t count, float value, bo
     for (std::uint32_t n = 0; n < count; ++n) to[n] = ramp ? value * static_cast<float>(n) / 256.0f : value;
 }
 
+#if defined(MIRVANE_FUZZ_HQ) && MIRVANE_INLINE_DISPLAY
+using FloatModeBits = decltype(floatMode());
+
+// A picture at `width`, as a strip of that width asks for it, from the
+// caller's mode, which must come back as it was.
+void drawPicture(const LV2_Descriptor* d, LV2_Handle handle, std::uint32_t width, FloatModeBits callers,
+                 FloatModeBits own) {
+    const auto* display =
+        static_cast<const LV2_Inline_Display_Interface*>(d->extension_data(inlineDisplayInterfaceUri));
+    setFloatMode(callers);
+    const LV2_Inline_Display_Image_Surface* picture = display->render(handle, width, 200);
+    const auto after = floatMode();
+    setFloatMode(own);
+    check(after == callers);
+    check(picture != nullptr && picture->data != nullptr && picture->width == static_cast<int>(width) &&
+          picture->height >= 1 && picture->height <= 200 && picture->stride >= 4 * picture->width);
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -296,7 +327,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::uint8_t pick = bytes.byte();
                 const double rate =
                     pick < 224 ? validRates[pick % validRateCount] : invalidRates[pick % invalidRateCount];
+#if defined(MIRVANE_FUZZ_HQ) && MIRVANE_INLINE_DISPLAY
+                slot.handle = d->instantiate(d, rate, "", inlineDisplayFeatures);
+#else
                 slot.handle = d->instantiate(d, rate, "", nullptr);
+#endif
                 check((slot.handle != nullptr) == validRate(rate));
                 if (slot.handle == nullptr) break;
 #if defined(MIRVANE_FUZZ_HQ)
@@ -368,6 +403,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(after == mode);
                 checkInvariants(slot.handle);
                 if (expectFinite) check(finiteOutput(slot.output, frames));
+#if defined(MIRVANE_FUZZ_HQ) && MIRVANE_INLINE_DISPLAY
+                if (pictureAsked) {
+                    pictureAsked = false;
+                    drawPicture(d, slot.handle, frames % 400 + 1, mode, ownMode);
+                }
+#endif
                 break;
             }
             case 8: current = bytes.byte() % slots; break;

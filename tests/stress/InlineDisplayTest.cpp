@@ -14,31 +14,17 @@
 #include <vector>
 
 #include "curves/CurveBank.h"
+#include "plugin/InlineDisplayAbi.h"
 #include "ports/Ports.h"
 #include "support/LogFile.h"
 #include "support/PluginLibrary.h"
 
 namespace {
 
-// The host's side of the extension, as Ardour's lv2_extensions.h has it.
-struct QueueDraw {
-    void* handle;
-    void (*queue_draw)(void* handle);
-};
-struct Surface {
-    unsigned char* data;
-    int width, height, stride;
-};
-struct InlineDisplayInterface {
-    Surface* (*render)(LV2_Handle instance, uint32_t width, uint32_t height);
-};
-constexpr const char* interfaceUri = "http://harrisonconsoles.com/lv2/inlinedisplay#interface";
-constexpr const char* queueDrawUri = "http://harrisonconsoles.com/lv2/inlinedisplay#queue_draw";
-
 constexpr double rate = 48000.0;
 constexpr std::uint32_t block = 256;
 
-std::uint32_t pixel(const Surface& s, int x, int y) {
+std::uint32_t pixel(const LV2_Inline_Display_Image_Surface& s, int x, int y) {
     std::uint32_t p;
     std::memcpy(&p, s.data + static_cast<std::ptrdiff_t>(y) * s.stride + 4 * x, sizeof p);
     return p;
@@ -49,7 +35,7 @@ bool isCurve(std::uint32_t p) {
 }
 // Whether the curve's line passes within `slack` rows of `row` in column x
 // or a column beside it (where it is steep, the next column is far off).
-bool curveNear(const Surface& s, int x, double row, double slack) {
+bool curveNear(const LV2_Inline_Display_Image_Surface& s, int x, double row, double slack) {
     for (int column = std::max(0, x - 1); column <= std::min(s.width - 1, x + 1); ++column)
         for (int y = 0; y < s.height; ++y)
             if (isCurve(pixel(s, column, y)) && std::fabs(y + 0.5 - row) <= slack) return true;
@@ -61,12 +47,13 @@ struct Host {
     explicit Host(bool offerQueueDraw) {
         descriptor = loadPluginDescriptor(true);
         if (descriptor == nullptr) return;
-        queue = QueueDraw{this, [](void* self) { static_cast<Host*>(self)->asked.fetch_add(1); }};
-        feature = LV2_Feature{queueDrawUri, &queue};
+        queue = LV2_Inline_Display{this, [](void* self) { static_cast<Host*>(self)->asked.fetch_add(1); }};
+        feature = LV2_Feature{inlineDisplayQueueDrawUri, &queue};
         const LV2_Feature* features[] = {&feature, nullptr};
         const LV2_Feature* none[] = {nullptr};
         handle = descriptor->instantiate(descriptor, rate, "", offerQueueDraw ? features : none);
-        display = static_cast<const InlineDisplayInterface*>(descriptor->extension_data(interfaceUri));
+        display =
+            static_cast<const LV2_Inline_Display_Interface*>(descriptor->extension_data(inlineDisplayInterfaceUri));
         for (std::size_t port = 0; port < hqPortCount; ++port) controls[port] = defaultValuesOf(hqControls)[port];
         descriptor->connect_port(handle, 0, in.data());
         descriptor->connect_port(handle, 1, out.data());
@@ -91,8 +78,8 @@ struct Host {
 
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
-    const InlineDisplayInterface* display = nullptr;
-    QueueDraw queue{};
+    const LV2_Inline_Display_Interface* display = nullptr;
+    LV2_Inline_Display queue{};
     LV2_Feature feature{};
     std::atomic<int> asked{0};
     PortValues controls{};
@@ -125,7 +112,7 @@ TEST(Threads, InlineDisplayDrawsTheCurveAndTheSignalWhileRunRuns) {
     int rendered = 0;
     while (playing) {
         for (const auto& size : sizes) {
-            const Surface* s = host.display->render(host.handle, size[0], size[1]);
+            const LV2_Inline_Display_Image_Surface* s = host.display->render(host.handle, size[0], size[1]);
             ASSERT_NE(s, nullptr);
             const auto width = static_cast<int>(std::min<std::uint32_t>(size[0], 4096));
             const auto height = std::min(static_cast<int>(std::ceil(width * 9.0 / 16.0)) | 1,
@@ -145,7 +132,7 @@ TEST(Threads, InlineDisplayDrawsTheCurveAndTheSignalWhileRunRuns) {
     // The curve where the shaper puts it: at the left end of the plot, in the
     // middle and at the right end, within two rows.
     host.play(20, 0.5f);
-    const Surface* s = host.display->render(host.handle, 240, 1000);
+    const LV2_Inline_Display_Image_Surface* s = host.display->render(host.handle, 240, 1000);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->height, 135);
     std::set<std::uint32_t> colours;
