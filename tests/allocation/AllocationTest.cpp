@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationProbe.h"
+#include "plugin/InlineDisplayAbi.h"
 #include "support/LogFile.h"
 #include "support/PedalHost.h"
 #include "support/PluginLibrary.h"
@@ -83,18 +84,31 @@ TEST_F(Allocation, RunAllocatesNothingEvenWhenTheControlsChange) {
     EXPECT_EQ(allocationProbe::count(), 0u) << "with curve, smoothed and filter changes";
 }
 
-// The HQ edition at every quality, and through changes of quality.
+// The HQ edition at every quality, and through changes of quality; also in
+// a host that asks for its mixer-strip picture, which run then asks to have
+// drawn.
 TEST_F(Allocation, TheHqEditionsRunAllocatesNothingAtAnyQuality) {
-    PedalHost host(48000.0, 8192, LoadedBundle::get().hqPlugin);
-    host.run(256);
-    allocationProbe::resetCount();
-    for (int block = 0; block < 300; ++block) {
-        host.quality() = static_cast<float>(block / 20 % qualityCount);
-        host.control(Port::curve) = static_cast<float>(block % curvePresetCount);
-        host.control(Port::drive) = static_cast<float>(block % 13);
-        host.run(block % 2 ? 256 : 100);
+    int asked = 0;
+    LV2_Inline_Display queueDraw{&asked, [](void* count) { ++*static_cast<int*>(count); }};
+    const LV2_Feature feature{inlineDisplayQueueDrawUri, &queueDraw};
+    const LV2_Feature* features[] = {&feature, nullptr};
+    for (const bool picture : {false, true}) {
+        PedalHost host(48000.0, 8192, LoadedBundle::get().hqPlugin, picture ? features : nullptr);
+        host.run(256);
+        allocationProbe::resetCount();
+        for (int block = 0; block < 300; ++block) {
+            host.quality() = static_cast<float>(block / 20 % qualityCount);
+            host.control(Port::curve) = static_cast<float>(block % curvePresetCount);
+            host.control(Port::drive) = static_cast<float>(block % 13);
+            for (std::size_t k = 0; k < host.input.size(); ++k)
+                host.input[k] = 0.3f * static_cast<float>((k * 7 + static_cast<std::size_t>(block)) % 11) - 1.5f;
+            host.run(block % 2 ? 256 : 100);
+        }
+        EXPECT_EQ(allocationProbe::count(), 0u) << (picture ? "with" : "without") << " the picture";
     }
-    EXPECT_EQ(allocationProbe::count(), 0u);
+    if (MIRVANE_INLINE_DISPLAY) {
+        EXPECT_GT(asked, 0);
+    }
 }
 
 }  // namespace
