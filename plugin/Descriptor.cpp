@@ -61,14 +61,22 @@ void sendToWorker(void* context, const char* record, std::size_t length) {
     schedule->schedule_work(schedule->handle, static_cast<std::uint32_t>(length), record);
 }
 
-// The host's worker, when it offers one that can take work.
-const LV2_Worker_Schedule* workerOf(const LV2_Feature* const* features) {
+// The host's feature `uri`, when it offers one whose function can be called
+// (`callable` says which): the first with that URI, as hosts list each once.
+template <class Data, class Callable>
+const Data* featureOf(const LV2_Feature* const* features, const char* uri, Callable callable) {
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if (std::strcmp((*f)->URI, LV2_WORKER__schedule) != 0) continue;
-        const auto* schedule = static_cast<const LV2_Worker_Schedule*>((*f)->data);
-        return schedule != nullptr && schedule->schedule_work != nullptr ? schedule : nullptr;
+        if (std::strcmp((*f)->URI, uri) != 0) continue;
+        const auto* data = static_cast<const Data*>((*f)->data);
+        return data != nullptr && callable(*data) ? data : nullptr;
     }
     return nullptr;
+}
+
+// The host's worker, when it offers one that can take work.
+const LV2_Worker_Schedule* workerOf(const LV2_Feature* const* features) {
+    return featureOf<LV2_Worker_Schedule>(features, LV2_WORKER__schedule,
+                                          [](const LV2_Worker_Schedule& s) { return s.schedule_work != nullptr; });
 }
 
 // The worker's thread: writes the log records run scheduled, in order.
@@ -85,12 +93,8 @@ const LV2_Worker_Interface workerInterface = {work, workResponse, nullptr};
 #if MIRVANE_INLINE_DISPLAY
 // The host's queue_draw, when it offers one that can be called.
 const LV2_Inline_Display* queueDrawOf(const LV2_Feature* const* features) {
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if (std::strcmp((*f)->URI, inlineDisplayQueueDrawUri) != 0) continue;
-        const auto* queue = static_cast<const LV2_Inline_Display*>((*f)->data);
-        return queue != nullptr && queue->queue_draw != nullptr ? queue : nullptr;
-    }
-    return nullptr;
+    return featureOf<LV2_Inline_Display>(features, inlineDisplayQueueDrawUri,
+                                         [](const LV2_Inline_Display& q) { return q.queue_draw != nullptr; });
 }
 #endif
 
