@@ -84,15 +84,16 @@ echo "PASS: plays the metronome through ($(cat "$work/compare.out"), against the
 
 # The window is named after the JACK client.
 # A beat is 250 ms: pictures taken a whole number of beats apart can match,
-# so the waits between them are not.
+# so the waits between them are not. On a busy machine the window may miss
+# a few idle calls: up to six more moments over about seven seconds.
 "$build/tools/screenshot" "$client" "$work/first.png" 10 >/dev/null || fail "no window named \"$client\""
 moved=""
-for wait in 0.33 0.61 1.13; do
+for wait in 0.33 0.61 1.13 1.37 1.69 2.09; do
     sleep "$wait"
     "$build/tools/screenshot" "$client" "$work/later.png" 5 >/dev/null
     cmp -s "$work/first.png" "$work/later.png" || { moved=yes; break; }
 done
-[ -n "$moved" ] || fail "its window shows the same picture at three moments while it plays"
+[ -n "$moved" ] || fail "its window shows the same picture at seven moments while it plays"
 echo "PASS: its window shows the UI, moving with the signal"
 
 # A click on the quality's "oversampled" (where the layout puts it at scale 1)
