@@ -115,7 +115,6 @@ void InlineDisplay::draw(cairo_t* cr, int width, int height, std::uint64_t curve
     // transport stopped, a redraw for a resize), what it showed before.
     const LiveLevels::Taken taken = levels.read(reader);
     if (taken.records > 0) {
-        shownSwept = taken.drivenLowest <= taken.drivenHighest;
         shownLowest = taken.drivenLowest;
         shownHighest = taken.drivenHighest;
         shownPeak = taken.outputPeak;
@@ -130,7 +129,7 @@ void InlineDisplay::draw(cairo_t* cr, int width, int height, std::uint64_t curve
     setColour(cr, background);
     cairo_paint(cr);
 
-    if (shownSwept) {
+    if (shownLowest <= shownHighest) {
         const double x0 = xOf(std::fmax(shownLowest, -inputSpan)), x1 = xOf(std::fmin(shownHighest, inputSpan));
         setColour(cr, curveColour, 0.30);
         cairo_rectangle(cr, x0, 0, std::fmax(x1 - x0, 1.0), h);

@@ -61,7 +61,7 @@ private:
     LiveLevels::Reader reader;
     CurveBank bank;
     std::uint64_t bankCurve = ~std::uint64_t{0};
-    float shownLowest = 0.0f, shownHighest = 0.0f, shownPeak = 0.0f;
-    bool shownSwept = false;
+    // The driven span shown, empty (lowest above highest) until one is noted.
+    float shownLowest = 1.0f, shownHighest = -1.0f, shownPeak = 0.0f;
     cairo_surface_t* surface = nullptr;
 };

@@ -52,7 +52,8 @@ std::string px(float v) {
 // The name a plug-in's files carry: "skelt" or "skelt-hq".
 std::string fileName(bool hq) { return hq ? "skelt-hq" : "skelt"; }
 
-std::string listWidget(const char* symbol, const ControlPort& control, const char* cls) {
+std::string listWidget(const ControlPort& control, const char* cls) {
+    const char* symbol = control.symbol;
     std::ostringstream s;
     s << "    <div class=\"mirvane-list{{{cns}}} " << cls << "{{{cns}}}\" mod-role=\"input-control-port\""
       << " mod-port-symbol=\"" << symbol << "\" mod-widget=\"custom-select\">\n"
@@ -71,8 +72,8 @@ std::string iconTemplate(const PedalFace& face, bool hq) {
     std::ostringstream s;
     s << "<div class=\"mod-pedal mirvane-pedal{{{cns}}} mirvane-" << fileName(hq) << "{{{cns}}}\">\n"
       << "    <div mod-role=\"drag-handle\" class=\"mod-drag-handle\"></div>\n"
-      << listWidget("curve", controlPort(Port::curve), "mirvane-curve");
-    if (face.qualityBox.width > 0) s << listWidget("quality", qualityControl, "mirvane-quality");
+      << listWidget(controlPort(Port::curve), "mirvane-curve");
+    if (face.qualityBox.width > 0) s << listWidget(qualityControl, "mirvane-quality");
     for (const PedalKnob& knob : face.knobs) {
         const char* symbol = controlPort(knob.port).symbol;
         s << "    <div class=\"mirvane-knob{{{cns}}} mirvane-knob-" << symbol << "{{{cns}}}\">\n"

@@ -29,12 +29,12 @@ mkdir -p "$work"
 # A stack of its own, built in its own cache: the host matrix may run twice
 # at once (tests/check_log_untouched.sh runs it beside the suite's run).
 export MOD_STACK_CACHE="$work/mod-stack"
-if ! "$kit/mod-stack.sh" build >"$work/build.out" 2>&1; then
+stack() { "$kit/mod-stack.sh" "$@"; }
+if ! stack build >"$work/build.out" 2>&1; then
     skip "the MOD stack cannot be built here: $(grep -m 1 'missing\|error' "$work/build.out" || tail -n 1 "$work/build.out")"
     exit 0
 fi
 
-stack() { "$kit/mod-stack.sh" "$@"; }
 trap 'stack stop >/dev/null 2>&1' EXIT
 if ! stack start "$build/lv2" >"$work/start.out" 2>&1; then
     cat "$work/start.out"
