@@ -320,6 +320,7 @@ TEST_F(HqChain, EveryPathMatchesThePlainChainBitForBit) {
     const Schedule schedules[] = {
         {"anti-aliased", 256, {Quality::antiAliased}},
         {"anti-aliased, odd blocks", 37, {Quality::antiAliased}},
+        {"anti-aliased, blocks of 3", 3, {Quality::antiAliased}},
         {"oversampled", 256, {Quality::oversampled}},
         {"oversampled, odd blocks", 100, {Quality::oversampled}},
         {"changes",
