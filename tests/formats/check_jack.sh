@@ -31,13 +31,22 @@ export JACK_DEFAULT_SERVER="$server"
 # client killed in its stride leaves there of this server is removed by name.
 pids=""
 jackd_pid=""
-cleanup() {
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    for pid in $pids; do wait "$pid" 2>/dev/null; done
-    if [ -n "$jackd_pid" ]; then
-        kill "$jackd_pid" 2>/dev/null
-        wait "$jackd_pid" 2>/dev/null
+# A process that has not ended 10 s after SIGTERM is named, with what each of
+# its threads waits in, and killed: once in a loaded test run something here
+# did not end, and the test waited out its whole timeout saying nothing.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$1" 2>/dev/null; then
+        echo "NOTE: $(cat "/proc/$1/comm" 2>/dev/null) ($1) still runs 10 s after SIGTERM; its threads wait in:"
+        for task in /proc/"$1"/task/*; do echo "  $(cat "$task/comm" 2>/dev/null): $(cat "$task/wchan" 2>/dev/null)"; done
+        kill -KILL "$1" 2>/dev/null
     fi
+    wait "$1" 2>/dev/null
+}
+cleanup() {
+    for pid in $pids; do stop "$pid"; done
+    [ -n "$jackd_pid" ] && stop "$jackd_pid"
     rm -f /dev/shm/jack_sem.*_"$server"_*
     rm -rf "$work"
 }
