@@ -129,6 +129,7 @@ std::string faceRules(const PedalFace& face, bool hq) {
 }
 
 std::string stylesheet(const PedalFace& original, const PedalFace& hq) {
+    const PedalColours colour = pedalColours();
     const std::string film =
         px(PedalFace::dialSize * filmFrames) + " " + px(PedalFace::dialSize);  // mod-ui counts the frames from it
     std::ostringstream s;
@@ -141,15 +142,16 @@ std::string stylesheet(const PedalFace& original, const PedalFace& hq) {
       << ".mirvane-pedal{{{cns}}} .mirvane-footswitch{{{cns}}} {\n    position: absolute;\n}\n"
       << ".mirvane-pedal{{{cns}}} .mirvane-list{{{cns}}} {\n    cursor: pointer;\n    z-index: 25;\n}\n"
       << ".mirvane-pedal{{{cns}}} .mirvane-list-value{{{cns}}} {\n    padding: 0 30px 0 12px;\n"
-      << "    line-height: 30px;\n    color: #d9dee3;\n    font-size: 13px;\n    font-weight: bold;\n"
+      << "    line-height: 30px;\n    color: " << colour.text << ";\n    font-size: 13px;\n    font-weight: bold;\n"
       << "    white-space: nowrap;\n    overflow: hidden;\n    text-overflow: ellipsis;\n}\n"
       << ".mirvane-pedal{{{cns}}} .mirvane-options{{{cns}}} {\n    display: none;\n    position: absolute;\n"
       << "    top: 30px;\n    left: 0;\n    right: 0;\n    max-height: 260px;\n    overflow-y: auto;\n"
-      << "    background: #1e2126;\n    border: 1px solid #3c414a;\n    border-radius: 5px;\n"
-      << "    color: #d9dee3;\n    font-size: 12px;\n    z-index: 40;\n}\n"
+      << "    background: " << colour.background << ";\n    border: 1px solid " << colour.frame
+      << ";\n    border-radius: 5px;\n"
+      << "    color: " << colour.text << ";\n    font-size: 12px;\n    z-index: 40;\n}\n"
       << ".mirvane-pedal{{{cns}}} .mirvane-options{{{cns}}} [mod-role=enumeration-option] {\n"
       << "    padding: 3px 12px;\n}\n"
-      << ".mirvane-pedal{{{cns}}} .mirvane-options{{{cns}}} .selected {\n    color: #ff9c3d;\n}\n"
+      << ".mirvane-pedal{{{cns}}} .mirvane-options{{{cns}}} .selected {\n    color: " << colour.accent << ";\n}\n"
       << ".mirvane-pedal{{{cns}}} .mirvane-dial{{{cns}}} {\n    position: absolute;\n    left: 8px;\n    top: 0;\n"
       << "    width: " << px(PedalFace::dialSize) << ";\n    height: " << px(PedalFace::dialSize) << ";\n"
       << "    background-repeat: no-repeat;\n    background-size: " << film << ";\n    cursor: pointer;\n}\n";
@@ -159,7 +161,8 @@ std::string stylesheet(const PedalFace& original, const PedalFace& hq) {
           << "    background-image: url(/resources/dial-" << symbol << ".png{{{ns}}});\n}\n";
     }
     s << ".mirvane-pedal{{{cns}}} .mirvane-value{{{cns}}} {\n    position: absolute;\n    left: 0;\n    right: 0;\n"
-      << "    top: " << px(PedalFace::dialSize + 3) << ";\n    text-align: center;\n    color: #ccd1d9;\n"
+      << "    top: " << px(PedalFace::dialSize + 3) << ";\n    text-align: center;\n    color: " << colour.reading
+      << ";\n"
       << "    font-size: 12px;\n    white-space: nowrap;\n}\n"
       << ".mirvane-pedal{{{cns}}} .mirvane-light{{{cns}}} {\n    background-size: contain;\n"
       << "    background-position: center;\n    background-repeat: no-repeat;\n}\n"

@@ -824,3 +824,19 @@ void paintPedal(cairo_t* cr, const PedalFace& face, double scale) {
     paintPedalFootswitch(cr, true, face.footswitch.width);
     cairo_restore(cr);
 }
+
+namespace {
+
+std::string cssColour(const Colour& c) {
+    const auto channel = [](double v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", channel(c.r), channel(c.g), channel(c.b));
+    return hex;
+}
+
+}  // namespace
+
+PedalColours pedalColours() {
+    return PedalColours{cssColour(text), cssColour(readingColour), cssColour(curveColour), cssColour(background),
+                        cssColour(frame)};
+}

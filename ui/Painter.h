@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <array>
+#include <string>
 
 #include "ui/Editor.h"
 #include "ui/LiveView.h"
@@ -77,3 +78,9 @@ void paintPedalDial(cairo_t* cr, const ControlPort& control, float value, double
 void paintPedalFootswitch(cairo_t* cr, bool playing, double size);
 // The whole pedal at the controls' defaults, as the web UI first shows it.
 void paintPedal(cairo_t* cr, const PedalFace& face, double scale);
+// The UI's colours that the web UI's own text and lists take, as CSS
+// ("#rrggbb"), so that its stylesheet is the painter's palette too.
+struct PedalColours {
+    std::string text, reading, accent, background, frame;
+};
+PedalColours pedalColours();
