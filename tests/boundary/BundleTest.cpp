@@ -12,6 +12,7 @@
 #include <string>
 
 #include "curves/CurvePresets.h"
+#include "plugin/InlineDisplayAbi.h"
 #include "support/PedalHost.h"
 
 namespace {
@@ -92,16 +93,13 @@ TEST_F(Bundle, DescriptionMatchesThePortTable) {
 // host's worker, or nowhere), and it says so; it offers a host a picture for
 // its mixer strip.
 TEST_F(Bundle, RequiresNoHostFeatureAndSaysWhatItIs) {
+    std::vector<std::string> hqOptional{LV2_WORKER__schedule, LV2_CORE__hardRTCapable, LV2_CORE__isLive};
+    // The URI the plug-in looks the feature up by, first in sorted order.
+    if (MIRVANE_INLINE_DISPLAY) hqOptional.insert(hqOptional.begin(), inlineDisplayQueueDrawUri);
     const struct {
         const LilvPlugin* plugin;
         std::vector<std::string> optional;  // sorted
-    } editions[] = {{plugin, {LV2_CORE__isLive}},
-                    {LoadedBundle::get().hqPlugin,
-                     MIRVANE_INLINE_DISPLAY
-                         ? std::vector<std::string>{"http://harrisonconsoles.com/lv2/"
-                                                    "inlinedisplay#queue_draw",
-                                                    LV2_WORKER__schedule, LV2_CORE__hardRTCapable, LV2_CORE__isLive}
-                         : std::vector<std::string>{LV2_WORKER__schedule, LV2_CORE__hardRTCapable, LV2_CORE__isLive}}};
+    } editions[] = {{plugin, {LV2_CORE__isLive}}, {LoadedBundle::get().hqPlugin, hqOptional}};
     for (const auto& edition : editions) {
         const std::string name = lilv_node_as_uri(lilv_plugin_get_uri(edition.plugin));
         LilvNodes* required = lilv_plugin_get_required_features(edition.plugin);
