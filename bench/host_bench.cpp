@@ -4,7 +4,9 @@
 // the sizes given).
 // Reports ns per sample and the real-time factor for three signals, with 1, 2
 // and 4 instances on as many threads, measured interleaved over several rounds
-// (the median is shown), and each figure's ratio to the first plug-in named.
+// (the median is shown), and each figure's ratio to the first plug-in named:
+// the median of the rounds' ratios, each of two measurements taken moments
+// apart, so that the machine's speed drifting between rounds cancels out.
 //
 //   host_bench [--frames N] [--rounds R] [--blocks B,B...] [--instances N,N...]
 //              [--signals signal,impulse,loud] URI [symbol=value...] [URI...]
@@ -289,10 +291,13 @@ int main(int argc, char** argv) {
         for (const std::uint32_t block : blocks) {
             for (std::size_t s = 0; s < signals.size(); ++s) {
                 for (const std::uint32_t count : counts) {
-                    const double ns = median(samples[{p, block, s, count}]);
-                    const double ours = median(samples[{0, block, s, count}]);
-                    std::printf("| %s | %u | %s | %u | %.2f | %.0f | %.2f |\n", names[p].c_str(), block,
-                                signals[s].name, count, ns, 1e9 / (ns * rate), ns / ours);
+                    const std::vector<double>& theirs = samples[{p, block, s, count}];
+                    const std::vector<double>& ours = samples[{0, block, s, count}];
+                    std::vector<double> ratios(theirs.size());
+                    for (std::size_t r = 0; r < theirs.size(); ++r) ratios[r] = theirs[r] / ours[r];
+                    const double ns = median(theirs);
+                    std::printf("| %s | %u | %s | %u | %.2f | %.0f | %.3f |\n", names[p].c_str(), block,
+                                signals[s].name, count, ns, 1e9 / (ns * rate), median(ratios));
                 }
             }
         }
