@@ -161,3 +161,37 @@ TEST_F(ChainReference, EveryPathShapesTheTableEdgesAsTheLookupDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A post section whose states are not finite starts again from rest at the
+// end of the span, each section on its own: the one before it plays on as
+// in an instance that never had it, and the stages after it restart too.
+TEST_F(ChainReference, EveryPathRestartsOnlyThePostSectionThatIsNotFinite) {
+    const ChainPaths paths = availableChainPaths();
+    const std::vector<float> input = testSignal(300);
+    for (std::size_t p = 0; p < paths.count; ++p) {
+        for (const float bad : {std::numeric_limits<float>::quiet_NaN(), infinity, -infinity}) {
+            for (const std::uint32_t block : {5u, 256u}) {
+                auto hit = makePedal(0);
+                auto spared = makePedal(0);
+                hit->filter4.s2 = bad;
+                std::vector<float> out(block), driven(block);
+                for (DistortionPedal* pedal : {hit.get(), spared.get()}) {
+                    pedal->tickSmoothers();
+                    pedal->processWith(paths.paths[p], input.data(), out.data(), driven.data(), block);
+                }
+                for (const auto section : {&DistortionPedal::filter2, &DistortionPedal::filter3}) {
+                    EXPECT_EQ(std::memcmp(&((*hit).*section), &((*spared).*section), sizeof(PeakFilter)), 0)
+                        << paths.paths[p].name << ", blocks of " << block;
+                }
+                EXPECT_EQ(hit->filter4.s1, 0.0f) << paths.paths[p].name;
+                EXPECT_EQ(hit->filter4.s2, 0.0f) << paths.paths[p].name;
+                for (const float state : {hit->rolloffState, hit->bandUpperState, hit->bandLowerState, hit->dcState})
+                    EXPECT_EQ(state, 0.0f) << paths.paths[p].name << ", blocks of " << block;
+            }
+        }
+    }
+}
+
+}  // namespace
